@@ -1,0 +1,50 @@
+#pragma once
+
+#include "archive/dialect/dialect.h"
+#include "archive/engine.h"
+
+#include <QHash>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace archive::sqlite {
+
+// The archive on SQLite: one file, shared use (WAL, busy timeout), durable commits, foreign keys on.
+class SqliteConnection final : public Connection
+{
+public:
+    explicit SqliteConnection(const QString& path);
+    ~SqliteConnection() override;
+
+    RowSet select(const QString& sql, const ParamList& params = {}) override;
+    qint64 execute(const QString& sql, const ParamList& params = {}) override;
+    QStringList primaryKey(const QString& table) override;
+    QVector<Column> tableColumns(const QString& table) override;
+    bool tableExists(const QString& table) override;
+    QString path() const override { return m_path; }
+
+    // Runs SQLite's own text (no old-dialect rewrite); for the engine's internal work.
+    void exec(const QString& sqliteSql);
+    RowSet query(const QString& sqliteSql, const ParamList& params = {});
+    sqlite3* handle() const { return m_db; }
+
+private:
+    struct Cached
+    {
+        dialect::Statement statement;
+        sqlite3_stmt* stmt = nullptr;
+    };
+    Cached& prepared(const QString& sql);
+    sqlite3_stmt* prepare(const QString& sqliteSql);
+    RowSet run(sqlite3_stmt* stmt, const ParamList& params, qint64* changes);
+    void afterDefinitionChange(const dialect::Statement& st);
+    void clearCache();
+    [[noreturn]] void fail(const QString& context);
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    QHash<QString, Cached> m_cache;
+};
+
+} // namespace archive::sqlite

@@ -1,0 +1,130 @@
+#include "archive/values.h"
+
+#include <QLocale>
+#include <QTimeZone>
+#include <cmath>
+
+namespace archive {
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+} // namespace
+
+double toDayNumber(const QDate& d)
+{
+    return double(kEpoch.daysTo(d));
+}
+
+double toDayNumber(const QDateTime& dt)
+{
+    // Local wall-clock time, as the old engine stored it; no time zone is kept.
+    const double days = double(kEpoch.daysTo(dt.date()));
+    const double frac = double(dt.time().msecsSinceStartOfDay()) / double(kMsPerDay);
+    // Before the epoch the fraction still counts forward from midnight, stored with the sign of the day.
+    return days < 0 ? days - frac : days + frac;
+}
+
+QDateTime fromDayNumber(double value)
+{
+    const double whole = std::trunc(value);
+    const double frac = std::fabs(value - whole);
+    qint64 ms = qint64(std::llround(frac * double(kMsPerDay)));
+    qint64 day = qint64(whole);
+    if (ms >= kMsPerDay) { // rounding reached the next midnight
+        ms -= kMsPerDay;
+        day += value < 0 ? -1 : 1;
+    }
+    return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+FieldType fieldTypeFromDeclared(const QString& declared, int* size)
+{
+    const QString t = declared.trimmed().toUpper();
+    if (size)
+        *size = 0;
+    if (t.startsWith(QLatin1String("VARCHAR")) || t.startsWith(QLatin1String("TEXT")) ||
+        t.startsWith(QLatin1String("CHAR"))) {
+        const int open = t.indexOf(QLatin1Char('('));
+        const int close = t.indexOf(QLatin1Char(')'));
+        if (size && open > 0 && close > open)
+            *size = t.mid(open + 1, close - open - 1).trimmed().toInt();
+        if (size && *size == 0)
+            *size = 255;
+        return FieldType::WideString;
+    }
+    if (t == QLatin1String("LONG") || t == QLatin1String("INTEGER") || t == QLatin1String("INT") ||
+        t == QLatin1String("BYTE") || t == QLatin1String("SHORT") || t == QLatin1String("SMALLINT") ||
+        t == QLatin1String("COUNTER"))
+        return FieldType::Integer;
+    if (t == QLatin1String("BIT") || t == QLatin1String("YESNO") || t == QLatin1String("LOGICAL"))
+        return FieldType::Boolean;
+    if (t == QLatin1String("DOUBLE") || t == QLatin1String("FLOAT") || t == QLatin1String("REAL") ||
+        t == QLatin1String("SINGLE") || t == QLatin1String("CURRENCY"))
+        return FieldType::Float;
+    if (t == QLatin1String("DATETIME") || t == QLatin1String("DATE") || t == QLatin1String("TIME"))
+        return FieldType::DateTime;
+    if (t == QLatin1String("LONGCHAR") || t == QLatin1String("MEMO") || t == QLatin1String("LONGTEXT"))
+        return FieldType::Memo;
+    if (t == QLatin1String("LONGBINARY") || t == QLatin1String("BLOB") || t == QLatin1String("IMAGE"))
+        return FieldType::Binary;
+    return FieldType::Unknown;
+}
+
+// The system's time format with seconds, without a time zone (stored times have none).
+static QString timeText(const QTime& t)
+{
+    const QLocale loc = QLocale::system();
+    QString fmt = loc.timeFormat(QLocale::LongFormat);
+    fmt.remove(QLatin1Char('t'));
+    return loc.toString(t, fmt.trimmed());
+}
+
+static QString numberText(double v)
+{
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return loc.toString(v, 'g', 15);
+}
+
+QString displayText(const QVariant& cell, FieldType type)
+{
+    if (cell.isNull())
+        return QString();
+    switch (type) {
+    case FieldType::Boolean: {
+        bool ok = false;
+        const double v = cell.toDouble(&ok);
+        if (ok || cell.typeId() != QMetaType::QString)
+            return v != 0 ? QStringLiteral("True") : QStringLiteral("False");
+        return cell.toString();
+    }
+    case FieldType::DateTime: {
+        bool ok = false;
+        const double v = cell.toDouble(&ok);
+        if (!ok)
+            return cell.toString();
+        const QDateTime dt = fromDayNumber(v);
+        const QLocale loc = QLocale::system();
+        if (dt.time().msecsSinceStartOfDay() == 0)
+            return loc.toString(dt.date(), QLocale::ShortFormat);
+        if (std::trunc(v) == 0) // a time of day alone
+            return timeText(dt.time());
+        return loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + timeText(dt.time());
+    }
+    case FieldType::Binary:
+        return QString::fromUtf8(cell.toByteArray());
+    default:
+        break;
+    }
+    switch (cell.typeId()) {
+    case QMetaType::Double:
+        return numberText(cell.toDouble());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(cell.toByteArray());
+    default:
+        return cell.toString();
+    }
+}
+
+} // namespace archive
