@@ -46,7 +46,7 @@ void SharedDataset::edit()
         throw DbError(QStringLiteral("The dataset is not open."));
     requireRow();
     Q_EMIT beforeEdit();
-    m_original = m_rows.rows[m_pos];
+    m_original = m_rows.row(m_pos);
     m_edited = m_original;
     setState(Edit);
     Q_EMIT afterEdit();
@@ -59,7 +59,7 @@ void SharedDataset::setFieldValue(const QString& column, const QVariant& value)
         throw DbError(QStringLiteral("Column %1 not found.").arg(column));
     edit();
     m_edited[c] = value;
-    m_rows.rows[m_pos][c] = value;
+    m_rows.at(m_pos, c) = value;
     Q_EMIT dataChanged();
 }
 
@@ -131,7 +131,8 @@ void SharedDataset::cancel()
     if (m_state != Edit)
         return;
     Q_EMIT beforeCancel();
-    m_rows.rows[m_pos] = m_original;
+    for (int c = 0; c < m_original.size(); ++c)
+        m_rows.at(m_pos, c) = m_original[c];
     m_original.clear();
     m_edited.clear();
     setState(Browse);

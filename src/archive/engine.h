@@ -64,7 +64,12 @@ private:
 struct RowSet
 {
     QVector<Column> columns;
-    QVector<QVector<QVariant>> rows;
+    QVector<QVariant> cells; // row by row; one allocation for the whole result
+
+    int rowCount() const { return columns.isEmpty() ? 0 : int(cells.size() / columns.size()); }
+    const QVariant& at(int row, int column) const { return cells[qsizetype(row) * columns.size() + column]; }
+    QVariant& at(int row, int column) { return cells[qsizetype(row) * columns.size() + column]; }
+    QVector<QVariant> row(int r) const { return cells.mid(qsizetype(r) * columns.size(), columns.size()); }
     int columnIndex(const QString& name) const; // -1 when missing; case-insensitive
 };
 

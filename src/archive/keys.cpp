@@ -17,9 +17,9 @@ qint64 NextKey(Connection& db, const QString& counter)
         throw DbError(QStringLiteral("%1 is not a key counter.").arg(counter));
     // One statement reads and raises the counter, so two processes never draw the same key.
     const RowSet r = db.select(QStringLiteral("UPDATE Sequence SET %1=%1+1 RETURNING %1").arg(column));
-    if (r.rows.isEmpty())
+    if (r.rowCount() == 0)
         throw DbError(QStringLiteral("The archive has no key counter row (table Sequence is empty)."));
-    return r.rows[0][0].toLongLong();
+    return r.at(0, 0).toLongLong();
 }
 
 qint64 NextOrder(Connection& db, qint64 profile)

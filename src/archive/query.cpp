@@ -104,7 +104,7 @@ void Query::first()
 
 void Query::next()
 {
-    if (m_pos < m_rows.rows.size())
+    if (m_pos < m_rows.rowCount())
         ++m_pos;
     m_bof = false;
 }
@@ -121,23 +121,23 @@ void Query::prior()
 
 void Query::last()
 {
-    m_pos = m_rows.rows.isEmpty() ? 0 : m_rows.rows.size() - 1;
-    m_bof = m_rows.rows.isEmpty();
+    m_pos = (m_rows.rowCount() == 0) ? 0 : m_rows.rowCount() - 1;
+    m_bof = (m_rows.rowCount() == 0);
 }
 
 bool Query::eof() const
 {
-    return m_pos >= m_rows.rows.size();
+    return m_pos >= m_rows.rowCount();
 }
 
 bool Query::bof() const
 {
-    return m_bof || m_rows.rows.isEmpty();
+    return m_bof || (m_rows.rowCount() == 0);
 }
 
 void Query::moveTo(int row)
 {
-    m_pos = qBound(0, row, int(m_rows.rows.size()));
+    m_pos = qBound(0, row, int(m_rows.rowCount()));
     m_bof = m_pos == 0;
 }
 
@@ -161,8 +161,8 @@ bool Query::locate(const QString& column, const QVariant& value)
     const int c = m_rows.columnIndex(column);
     if (c < 0)
         throw DbError(QStringLiteral("Column %1 not found.").arg(column));
-    for (int r = 0; r < m_rows.rows.size(); ++r) {
-        if (cellEquals(m_rows.rows[r][c], value)) {
+    for (int r = 0; r < m_rows.rowCount(); ++r) {
+        if (cellEquals(m_rows.at(r, c), value)) {
             moveTo(r);
             return true;
         }
@@ -191,7 +191,7 @@ Field Query::field(int index) const
     requireRow();
     if (index < 0 || index >= m_rows.columns.size())
         throw DbError(QStringLiteral("Column index %1 out of range.").arg(index));
-    return Field(&m_rows.columns[index], &m_rows.rows[m_pos][index]);
+    return Field(&m_rows.columns[index], &m_rows.at(m_pos, index));
 }
 
 } // namespace archive

@@ -55,7 +55,7 @@ public:
     void last();
     bool eof() const;
     bool bof() const;
-    int recordCount() const { return m_rows.rows.size(); }
+    int recordCount() const { return m_rows.rowCount(); }
     int recNo() const { return m_pos; } // 0-based; recordCount() past the end
     void moveTo(int row);
     // Moves to the first row whose column equals value (texts without regard to case); false leaves the cursor.
@@ -69,7 +69,6 @@ public:
 
 protected:
     void requireRow() const;
-    QVector<QVariant>& currentRow() { return m_rows.rows[m_pos]; }
     Connection* m_db;
     QString m_sql;
     ParamList m_params;

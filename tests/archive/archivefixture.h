@@ -6,6 +6,8 @@
 #include "archive/catalogue.h"
 #include "archive/keys.h"
 #include "archive/query.h"
+#include "archive/dialect/dialect.h"
+#include "archive/sqlite/sqliteconnection.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +36,7 @@ struct FreshArchive
     QVariant scalar(const QString& sql)
     {
         const auto r = db->select(sql);
-        return r.rows.isEmpty() ? QVariant() : r.rows[0][0];
+        return r.rowCount() == 0 ? QVariant() : r.at(0, 0);
     }
     static archive::ParamList list(std::initializer_list<std::pair<const char*, QVariant>> params)
     {
@@ -82,6 +84,16 @@ struct FreshArchive
                 fieldKeys->append(f);
         }
         return t;
+    }
+    // The engine's plan for a statement of the old dialect, as it will run.
+    QString plan(const QString& sql)
+    {
+        auto& raw = static_cast<archive::sqlite::SqliteConnection&>(*db);
+        const auto r = raw.query(QStringLiteral("EXPLAIN QUERY PLAN ") + archive::dialect::parse(sql).sql);
+        QStringList steps;
+        for (int i = 0; i < r.rowCount(); ++i)
+            steps << r.at(i, 3).toString();
+        return steps.join(QLatin1Char('\n'));
     }
     qint64 count(const QString& table, const QString& where = QString())
     {

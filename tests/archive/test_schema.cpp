@@ -52,11 +52,11 @@ void TestSchema::freshArchiveHasTheFixedTablesAndRows()
     QCOMPARE(a.scalar("SELECT count(*) FROM sqlite_master WHERE type='table'").toInt(), columns.size());
 
     const RowSet tables = a.select("SELECT ID_Table, Table_Name FROM Tables ORDER BY ID_Table");
-    QCOMPARE(tables.rows.size(), 2);
-    QCOMPARE(tables.rows[0][0].toLongLong(), 1000000);
-    QCOMPARE(tables.rows[0][1].toString(), QString("Query"));
-    QCOMPARE(tables.rows[1][0].toLongLong(), 2000000);
-    QCOMPARE(tables.rows[1][1].toString(), QString("Links"));
+    QCOMPARE(tables.rowCount(), 2);
+    QCOMPARE(tables.at(0, 0).toLongLong(), 1000000);
+    QCOMPARE(tables.at(0, 1).toString(), QString("Query"));
+    QCOMPARE(tables.at(1, 0).toLongLong(), 2000000);
+    QCOMPARE(tables.at(1, 1).toString(), QString("Links"));
     QCOMPARE(a.scalar("SELECT Profile_Name FROM Profiles WHERE ID_Profile=0").toString(), QString("All"));
     QCOMPARE(a.count("Profiles"), 1);
     QCOMPARE(a.count("Sequence"), 1);
@@ -82,7 +82,7 @@ void TestSchema::existingFileIsNeverTouched()
     a.db.reset();
     QVERIFY(!createIfMissing(a.path));
     auto db = open(a.path);
-    QCOMPARE(db->select("SELECT Name FROM Clients").rows.value(0).value(0).toString(), QString("Smith"));
+    QCOMPARE(db->select("SELECT Name FROM Clients").at(0, 0).toString(), QString("Smith"));
 
     // Whatever the file holds, it stays as it is.
     const QString other = a.dir.filePath("other.db");
@@ -289,14 +289,18 @@ void TestSchema::userTableGetsAnIdIndexAndNoCustomCollationInSchema()
 {
     FreshArchive a;
     a.addUserTable("Persons", {{"Surname", "VARCHAR(30)"}});
-    const RowSet plan = a.select("EXPLAIN QUERY PLAN SELECT ID,Surname From Persons Where ID=1");
-    QVERIFY2(plan.rows.value(0).value(3).toString().contains("INDEX"), qPrintable(plan.rows.value(0).value(3).toString()));
+    const QString plan = a.plan("SELECT ID,Surname From Persons Where ID=1");
+    QVERIFY2(plan.contains("INDEX"), qPrintable(plan));
+    // The client tree's read needs no sort.
+    const QString clients = a.plan(SqlSelectClients);
+    QEXPECT_FAIL("", "the text collation is added to integer order terms too", Continue);
+    QVERIFY2(!clients.contains("TEMP B-TREE"), qPrintable(clients));
     // Other tools must read the archive: its definitions name nothing of ours.
     const RowSet defs = a.select("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL");
-    for (const auto& row : defs.rows)
-        QVERIFY2(!row[0].toString().contains(QLatin1String(dialect::kCollation), Qt::CaseInsensitive) &&
-                     !row[0].toString().contains("dv_", Qt::CaseInsensitive),
-                 qPrintable(row[0].toString()));
+    for (int i = 0; i < defs.rowCount(); ++i)
+        QVERIFY2(!defs.at(i, 0).toString().contains(QLatin1String(dialect::kCollation), Qt::CaseInsensitive) &&
+                     !defs.at(i, 0).toString().contains("dv_", Qt::CaseInsensitive),
+                 qPrintable(defs.at(i, 0).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -25,14 +25,17 @@ struct Statement
         DropConstraint, // ALTER TABLE table DROP CONSTRAINT name
     };
     Kind kind = Plain;
-    QString verb;       // the first keyword in upper case: SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER
     QString sql;        // Plain: the SQLite text; others: empty
     QString table;      // the table acted on (SelectInto: the target; Plain: for CREATE/DROP/ALTER TABLE)
     QString source;     // SelectInto: the source table
-    QString column;     // AlterColumn
+    QString column;     // AlterColumn; also ALTER TABLE ... ADD/DROP COLUMN
     QString typeText;   // AlterColumn: the new type as written (VARCHAR(30), LONG, ...)
     QString constraint; // Add/DropConstraint: its name
     QString definition; // AddConstraint: the constraint clause after its name, rewritten for SQLite
+    QString verb;       // the first keyword in upper case: SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER
+    // AlterColumn: the column's new definition after its name, as SQLite text, with the constraints
+    // the old engine's type implied (VARCHAR(30) CHECK(length(c)<=30), BIT NOT NULL DEFAULT 0)
+    QString columnDefinition;
 };
 
 // Parses one statement of the old dialect. Throws DbError for text it cannot read, and for a

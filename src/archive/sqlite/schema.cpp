@@ -52,6 +52,9 @@ QStringList initialArchiveStatements()
     // Parents before children, so that every relation names an existing table.
     return {
         table("Clients", {pk("ID"), lng("ID_Parent"), text("Name", 250, true, true), byteCol("Client", false)}),
+        // The client tree is read in this order whole at every entry of the page; without the index
+        // that read sorts every client.
+        index("ClientsOrder", "Clients", "ID_Parent, Client, ID, Name"),
         table("Templates", {pk("ID_Template"), lng("ID_Parent", true), text("Template_Name", 250, true, true),
                             text("Template_FileName", 250, false, false), byteCol("Template_ReadOnly", false),
                             byteCol("Template", true)}),

@@ -92,8 +92,8 @@ QVariant cellValue(sqlite3_stmt* stmt, int c)
 // A column without a declared type (an expression) takes the kind of the values it holds.
 FieldType inferredType(const RowSet& rows, int c)
 {
-    for (const auto& row : rows.rows) {
-        const QVariant& v = row[c];
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QVariant& v = rows.at(r, c);
         if (v.isNull())
             continue;
         switch (v.typeId()) {
@@ -228,10 +228,8 @@ RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
-            QVector<QVariant> row(cols);
             for (int c = 0; c < cols; ++c)
-                row[c] = cellValue(stmt, c);
-            rows.rows.append(std::move(row));
+                rows.cells.append(cellValue(stmt, c));
         } else if (rc == SQLITE_DONE) {
             break;
         } else {
@@ -328,8 +326,8 @@ QStringList SqliteConnection::primaryKey(const QString& table)
                                   p.set(QStringLiteral("t"), table);
                                   return p;
                               }());
-    for (const auto& row : info.rows)
-        key << row[0].toString();
+    for (int r = 0; r < info.rowCount(); ++r)
+        key << info.at(r, 0).toString();
     return key;
 }
 
@@ -339,10 +337,10 @@ QVector<Column> SqliteConnection::tableColumns(const QString& table)
     p.set(QStringLiteral("t"), table);
     const RowSet info = query(QStringLiteral("SELECT name, type FROM pragma_table_info(:t) ORDER BY cid"), p);
     QVector<Column> cols;
-    for (const auto& row : info.rows) {
+    for (int r = 0; r < info.rowCount(); ++r) {
         Column c;
-        c.name = row[0].toString();
-        c.declared = row[1].toString();
+        c.name = info.at(r, 0).toString();
+        c.declared = info.at(r, 1).toString();
         c.type = fieldTypeFromDeclared(c.declared, &c.size);
         c.table = table;
         cols.append(c);
@@ -356,7 +354,7 @@ bool SqliteConnection::tableExists(const QString& table)
     p.set(QStringLiteral("t"), table);
     const RowSet r = query(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=:t COLLATE NOCASE"), p);
-    return !r.rows.isEmpty();
+    return r.rowCount() > 0;
 }
 
 } // namespace archive::sqlite

@@ -110,11 +110,11 @@ TableDef readDefinition(SqliteConnection& db, const QString& table)
     const RowSet r = db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND "
                                              "name=:t COLLATE NOCASE"),
                               one(QStringLiteral("t"), table));
-    if (r.rows.isEmpty())
+    if (r.rowCount() == 0)
         throw DbError(QStringLiteral("The table %1 does not exist.").arg(table));
     TableDef def;
-    def.name = r.rows[0][0].toString();
-    const QString sql = r.rows[0][1].toString();
+    def.name = r.at(0, 0).toString();
+    const QString sql = r.at(0, 1).toString();
     int open = -1;
     for (int i = 0; i < sql.size(); ++i) {
         if (isQuote(sql[i])) {
@@ -218,10 +218,10 @@ void copyRows(SqliteConnection& db, const QString& from, const QString& to, cons
         marks << QStringLiteral(":p%1").arg(i);
     const QString insert = QStringLiteral("INSERT INTO ") + quoted(to) + QStringLiteral(" (") + list +
                            QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    for (const auto& row : rows.rows) {
+    for (int r = 0; r < rows.rowCount(); ++r) {
         ParamList p;
         for (int i = 0; i < cols.size(); ++i)
-            p.set(QStringLiteral("p%1").arg(i), i == convertColumn ? convert(row[i]) : row[i]);
+            p.set(QStringLiteral("p%1").arg(i), i == convertColumn ? convert(rows.at(r, i)) : rows.at(r, i));
         db.query(insert, p);
     }
 }
@@ -238,13 +238,13 @@ void rebuild(SqliteConnection& db, const TableDef& def, int convertColumn = -1, 
     copyRows(db, def.name, temp, def.columnNames, convertColumn, convert);
     db.exec(QStringLiteral("DROP TABLE ") + quoted(def.name));
     db.exec(QStringLiteral("ALTER TABLE ") + quoted(temp) + QStringLiteral(" RENAME TO ") + quoted(def.name));
-    for (const auto& row : extras.rows)
-        db.exec(row[0].toString());
+    for (int r = 0; r < extras.rowCount(); ++r)
+        db.exec(extras.at(r, 0).toString());
     const RowSet broken = db.query(QStringLiteral("PRAGMA foreign_key_check(") + quoted(def.name) + QLatin1Char(')'));
-    if (!broken.rows.isEmpty())
+    if (broken.rowCount() > 0)
         throw DbError(QStringLiteral("The change of table %1 would break a relation: %2 row(s) have no parent row.")
                           .arg(def.name)
-                          .arg(broken.rows.size()));
+                          .arg(broken.rowCount()));
     sp.release();
 }
 
@@ -386,7 +386,7 @@ qint64 copyTable(SqliteConnection& db, const QString& source, const QString& tar
     const RowSet n = db.query(QStringLiteral("SELECT count(*) FROM ") + quoted(target));
     ensureIdIndex(db, target);
     sp.release();
-    return n.rows[0][0].toLongLong();
+    return n.at(0, 0).toLongLong();
 }
 
 void alterColumn(SqliteConnection& db, const QString& table, const QString& column, const QString& typeText)
@@ -432,7 +432,7 @@ void ensureIdIndex(SqliteConnection& db, const QString& table)
         QStringLiteral("SELECT 1 FROM pragma_index_list(:t) AS l, pragma_index_info(l.name) AS i "
                        "WHERE i.name='ID' COLLATE NOCASE AND i.seqno=0"),
         one(QStringLiteral("t"), table));
-    if (!indexes.rows.isEmpty())
+    if (indexes.rowCount() > 0)
         return;
     db.exec(QStringLiteral("CREATE INDEX ") + quoted(QStringLiteral("ix_") + table + QStringLiteral("_ID")) +
             QStringLiteral(" ON ") + quoted(table) + QStringLiteral(" (ID)"));

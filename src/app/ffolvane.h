@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/namevalues.h"
+#include "app/page.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QStackedWidget;
+
+namespace archive {
+class Connection;
+class SharedDataset;
+class Command;
+} // namespace archive
+
+// TMainWindow: the one main window. It owns the archive connection and the objects on it, the action
+// list, the four pages, and routes every shared command to the page shown.
+class TMainWindow : public QMainWindow, public dv::PageHost
+{
+    Q_OBJECT
+public:
+    enum PageIndex
+    {
+        DocumentsPage = 0,
+        TemplatesPage = 1,
+        DBPage = 2,
+        UtilsPage = 3,
+    };
+
+    // Makes the page of an index; where it gives none (or there is no factory), the program's own page.
+    using PageFactory = std::function<dv::Page*(int index, dv::PageHost& host)>;
+
+    // programFile names the workspace files (BasePath); FormCreate runs here.
+    explicit TMainWindow(const QString& programFile = QCoreApplication::applicationFilePath(),
+                         const PageFactory& pages = {});
+    ~TMainWindow() override;
+
+    const QString& basePath() const { return BasePath; }
+    const QString& archivePath() const { return ArchivePath; }
+    const QString& helpFile() const { return HelpFile; }
+    const QString& connectionString() const { return ConnectionString; }
+    // The error that kept FormCreate from opening the archive; "" when it is open.
+    const QString& startError() const { return m_startError; }
+
+    int shownPage() const;
+    dv::Page* page(int index) const;
+
+    // The page commands and their enable rules.
+    void DocumentsExecute();
+    bool DocumentsUpdate() const;
+    void TemplatesExecute();
+    bool TemplatesUpdate() const;
+    void DBExecute();
+    bool DBUpdate() const;
+    void UtilsExecute();
+    bool UtilsUpdate() const;
+    void QuitExecute();
+    void HelpCmdExecute();
+    void AboutExecute();
+
+    // What the idle time does: every enable rule recomputed, the Documents image chosen.
+    void updateActions();
+
+    // The value resolver's parameter questions, answered from ParamsBefore and ParamsAfter.
+    QString DB2ListGetParamBefore(const QString& name) const { return ParamsBefore.answer(name); }
+    QString DB2ListGetParamAfter(const QString& name) const { return ParamsAfter.answer(name); }
+
+    // dv::PageHost
+    archive::Connection& connection() override;
+    archive::SharedDataset& dataset() override;
+    archive::Command& command() override;
+    dv::NameValueList& paramsBefore() override { return ParamsBefore; }
+    dv::NameValueList& paramsAfter() override { return ParamsAfter; }
+    QString text(const QString& label) const override;
+    QString appTitle() const override { return AppTitle; }
+    QString programFolder() const override { return ProgramFolder; }
+    bool ask(const QString& question) override;
+    bool commandEnabled(dv::Command c) override;
+    bool runCommand(dv::Command c) override;
+    QAction* action(dv::Command c) override;
+    QMenu* popupMenu(const QString& name) override;
+    QString statusText(dv::StatusPanel panel) const override;
+    void setStatusText(dv::StatusPanel panel, const QString& text) override;
+    void resetStatusBar() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildPopupMenus();
+    void buildHiddenLabels();
+    void buildPages(const PageFactory& pages);
+
+    void FormCreate(const QString& programFile);
+    void FormClose();
+    void FormDestroy();
+
+    // The shared commands' execute handler (DokNewCmdExecute, DataSetFirstExecute, ...), by command.
+    void commandExecute(dv::Command c);
+    void leaveShownPage();
+    void enterPage(int index);
+    void switchToPage(int index);
+    void trigger(const std::function<void()>& handler);
+
+    QString AppTitle;
+    QString BasePath;
+    QString ArchivePath;
+    QString ProgramFolder;
+    QString HelpFile;
+    QString ConnectionString;
+    QString m_startError;
+
+    // Declared in this order so that they go in the reverse one: the command and the dataset before
+    // the connection they run on.
+    std::unique_ptr<archive::Connection> ADOConnection;
+    std::unique_ptr<archive::SharedDataset> ADOQuery;
+    std::unique_ptr<archive::Command> ADOCommand;
+    dv::NameValueList ParamsBefore;
+    dv::NameValueList ParamsAfter;
+
+    QStackedWidget* MainPage = nullptr;
+    std::array<dv::Page*, 4> m_pages{};
+    std::array<QAction*, dv::CommandCount> m_shared{};
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_popups;
+    QHash<QString, QLabel*> m_hiddenLabels;
+    std::array<QLabel*, 4> m_statusPanels{};
+    bool m_routing = false; // pages exist and the idle update may ask them
+};

@@ -1,0 +1,8 @@
+#include "app/application.h"
+#include "app/startup.h"
+
+int main(int argc, char** argv)
+{
+    dv::Application app(argc, argv);
+    return dv::runProgram(app);
+}

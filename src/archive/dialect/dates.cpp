@@ -1,0 +1,338 @@
+#include "archive/dialect/dates.h"
+
+#include <cmath>
+
+namespace archive::dialect::dates {
+
+namespace {
+
+const qint64 kEpochJulian = QDate(1899, 12, 30).toJulianDay();
+
+// Reads a date and time text piece by piece; blanks between pieces are skipped.
+class Scanner
+{
+public:
+    explicit Scanner(QStringView s) : m_s(s) {}
+
+    void skipBlanks()
+    {
+        while (m_i < m_s.size() && m_s[m_i].isSpace())
+            ++m_i;
+    }
+    bool atEnd()
+    {
+        skipBlanks();
+        return m_i >= m_s.size();
+    }
+    // Digits only; `digits` receives how many were read.
+    std::optional<int> number(int* digits = nullptr)
+    {
+        int start = m_i;
+        int v = 0;
+        while (m_i < m_s.size() && m_s[m_i].isDigit() && m_s[m_i].unicode() < 128) {
+            if (m_i - start >= 6)
+                return std::nullopt;
+            v = v * 10 + (m_s[m_i].unicode() - '0');
+            ++m_i;
+        }
+        if (m_i == start)
+            return std::nullopt;
+        if (digits)
+            *digits = m_i - start;
+        return v;
+    }
+    bool accept(QChar c)
+    {
+        if (m_i < m_s.size() && m_s[m_i] == c) {
+            ++m_i;
+            return true;
+        }
+        return false;
+    }
+    bool acceptWord(QStringView w)
+    {
+        skipBlanks();
+        if (m_s.mid(m_i).startsWith(w, Qt::CaseInsensitive)) {
+            int end = m_i + int(w.size());
+            if (end < m_s.size() && m_s[end].isLetter())
+                return false;
+            m_i = end;
+            return true;
+        }
+        return false;
+    }
+    QChar peek() const { return m_i < m_s.size() ? m_s[m_i] : QChar(); }
+    int pos() const { return m_i; }
+    void setPos(int p) { m_i = p; }
+
+private:
+    QStringView m_s;
+    int m_i = 0;
+};
+
+enum class Order
+{
+    DMY,
+    MDY,
+    YMD
+};
+
+// Reads h[:nn[:ss]] [AM|PM]; nullopt when what follows is no time.
+std::optional<int> scanTime(Scanner& sc)
+{
+    sc.skipBlanks();
+    int start = sc.pos();
+    auto h = sc.number();
+    if (!h)
+        return std::nullopt;
+    int m = 0, s = 0;
+    bool hasMinutes = false;
+    if (sc.accept(u':')) {
+        auto mm = sc.number();
+        if (!mm)
+            return std::nullopt;
+        m = *mm;
+        hasMinutes = true;
+        if (sc.accept(u':')) {
+            auto ss = sc.number();
+            if (!ss)
+                return std::nullopt;
+            s = *ss;
+        }
+    }
+    int hour = *h;
+    if (sc.acceptWord(u"AM") || sc.acceptWord(u"A")) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        if (hour == 12)
+            hour = 0;
+    } else if (sc.acceptWord(u"PM") || sc.acceptWord(u"P")) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        if (hour != 12)
+            hour += 12;
+    } else if (!hasMinutes) {
+        sc.setPos(start);
+        return std::nullopt;
+    }
+    if (hour > 23 || m > 59 || s > 59)
+        return std::nullopt;
+    return hour * 3600 + m * 60 + s;
+}
+
+// Reads three numbers with one kind of separator; `sep` receives it.
+bool scanDateNumbers(Scanner& sc, int n[3], int digits[3], QChar* sep)
+{
+    sc.skipBlanks();
+    auto a = sc.number(&digits[0]);
+    if (!a)
+        return false;
+    QChar c = sc.peek();
+    if (c != u'-' && c != u'/' && c != u'.')
+        return false;
+    sc.accept(c);
+    auto b = sc.number(&digits[1]);
+    if (!b || !sc.accept(c))
+        return false;
+    auto y = sc.number(&digits[2]);
+    if (!y)
+        return false;
+    if (c == u'.')
+        sc.accept(u'.'); // "5.3.2024." is still a date
+    n[0] = *a;
+    n[1] = *b;
+    n[2] = *y;
+    *sep = c;
+    return true;
+}
+
+std::optional<QDate> makeDate(int y, int yDigits, int m, int d)
+{
+    if (yDigits > 4)
+        return std::nullopt;
+    y = expandYear(y, yDigits);
+    QDate date(y, m, d);
+    if (!date.isValid() || !inRange(date))
+        return std::nullopt;
+    return date;
+}
+
+std::optional<QDate> dateInOrder(const int n[3], const int digits[3], Order order)
+{
+    switch (order) {
+    case Order::YMD:
+        if (digits[0] != 4)
+            return std::nullopt;
+        return makeDate(n[0], digits[0], n[1], n[2]);
+    case Order::MDY:
+        return makeDate(n[2], digits[2], n[0], n[1]);
+    case Order::DMY:
+        return makeDate(n[2], digits[2], n[1], n[0]);
+    }
+    return std::nullopt;
+}
+
+// A date with an optional time, or a time alone. `orderFor` chooses the order of a date's numbers
+// by its separator; the date part must come first.
+template <typename OrderFor>
+std::optional<double> parseWith(QStringView text, OrderFor orderFor)
+{
+    Scanner sc(text);
+    int n[3], digits[3];
+    QChar sep;
+    if (scanDateNumbers(sc, n, digits, &sep)) {
+        std::optional<Order> order = digits[0] == 4 ? Order::YMD : orderFor(sep);
+        if (!order)
+            return std::nullopt;
+        auto date = dateInOrder(n, digits, *order);
+        if (!date)
+            return std::nullopt;
+        int seconds = 0;
+        if (!sc.atEnd()) {
+            sc.accept(u'T');
+            auto t = scanTime(sc);
+            if (!t || !sc.atEnd())
+                return std::nullopt;
+            seconds = *t;
+        }
+        return toDayNumber(*date, seconds);
+    }
+    sc.setPos(0);
+    auto t = scanTime(sc);
+    if (t && sc.atEnd())
+        return *t / 86400.0;
+    return std::nullopt;
+}
+
+Order localeOrder(const QLocale& locale, QChar* separator)
+{
+    QString f = locale.dateFormat(QLocale::ShortFormat);
+    int d = f.indexOf(u'd'), m = f.indexOf(u'M'), y = f.indexOf(u'y');
+    *separator = QChar();
+    for (QChar c : f) {
+        if (!c.isLetter() && !c.isSpace()) {
+            *separator = c;
+            break;
+        }
+    }
+    if (y >= 0 && y < m && y < d)
+        return Order::YMD;
+    if (m >= 0 && m < d)
+        return Order::MDY;
+    return Order::DMY;
+}
+
+} // namespace
+
+int expandYear(int year, int digits)
+{
+    if (digits <= 2)
+        return year < 30 ? 2000 + year : 1900 + year;
+    return year;
+}
+
+bool inRange(const QDate& date)
+{
+    return date.isValid() && date.year() >= 100 && date.year() <= 9999;
+}
+
+std::optional<Moment> toMoment(double dayNumber)
+{
+    if (!std::isfinite(dayNumber) || dayNumber < -657434.0 || dayNumber >= 2958466.0)
+        return std::nullopt;
+    double days = std::trunc(dayNumber);
+    double frac = std::fabs(dayNumber - days);
+    qint64 secs = qint64(std::llround(frac * 86400.0));
+    qint64 whole = qint64(days);
+    if (secs >= 86400) {
+        secs -= 86400;
+        whole += 1;
+    }
+    QDate date = QDate::fromJulianDay(kEpochJulian + whole);
+    if (!inRange(date))
+        return std::nullopt;
+    return Moment{date, int(secs)};
+}
+
+double toDayNumber(const QDate& date, int seconds)
+{
+    double days = double(date.toJulianDay() - kEpochJulian);
+    double frac = seconds / 86400.0;
+    return days >= 0 ? days + frac : days - frac;
+}
+
+double toDayNumber(const Moment& m)
+{
+    return toDayNumber(m.date, m.seconds);
+}
+
+std::optional<double> parseLiteral(QStringView text)
+{
+    return parseWith(text, [](QChar sep) -> std::optional<Order> {
+        if (sep == u'/' || sep == u'-')
+            return Order::MDY;
+        return std::nullopt;
+    });
+}
+
+std::optional<double> parseText(QStringView text, const QLocale& locale)
+{
+    QChar localeSep;
+    Order order = localeOrder(locale, &localeSep);
+    auto v = parseWith(text, [&](QChar sep) -> std::optional<Order> {
+        if (sep == localeSep)
+            return order;
+        if (sep == u'.')
+            return Order::DMY;
+        if (sep == u'/')
+            return Order::MDY;
+        return std::nullopt;
+    });
+    if (v)
+        return v;
+    // Month names as the locale writes them ("5. März 2024").
+    QString s = text.trimmed().toString();
+    for (auto f : {QLocale::LongFormat, QLocale::ShortFormat}) {
+        QDate d = locale.toDate(s, f);
+        if (inRange(d))
+            return toDayNumber(d);
+    }
+    return std::nullopt;
+}
+
+int weekday(const QDate& date, int firstDay)
+{
+    int vbDay = date.dayOfWeek() % 7 + 1; // Qt: Monday 1 ... Sunday 7
+    return (vbDay - firstDay + 7) % 7 + 1;
+}
+
+namespace {
+
+QDate firstWeekStart(int year, int firstDay, int firstWeek)
+{
+    QDate jan1(year, 1, 1);
+    int offset = weekday(jan1, firstDay) - 1; // days since the week began
+    switch (firstWeek) {
+    case 2:
+        return offset <= 3 ? jan1.addDays(-offset) : jan1.addDays(7 - offset);
+    case 3:
+        return offset == 0 ? jan1 : jan1.addDays(7 - offset);
+    default:
+        return jan1.addDays(-offset);
+    }
+}
+
+} // namespace
+
+int weekOfYear(const QDate& date, int firstDay, int firstWeek)
+{
+    int year = date.year();
+    QDate start = firstWeekStart(year, firstDay, firstWeek);
+    if (date < start)
+        start = firstWeekStart(year - 1, firstDay, firstWeek);
+    else if (firstWeek != 1 && date >= firstWeekStart(year + 1, firstDay, firstWeek))
+        return 1;
+    return int(start.daysTo(date) / 7) + 1;
+}
+
+} // namespace archive::dialect::dates

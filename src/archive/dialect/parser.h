@@ -1,0 +1,130 @@
+#pragma once
+
+// Reads one statement of the old dialect from its tokens and writes the SQLite statement that means
+// the same. Expressions follow the old engine's operator precedence, from the loosest:
+// Imp, Eqv, Xor, Or, And, Not, comparisons (= <> < > <= >= Like Is In Between), &, + -, Mod, \,
+// * /, unary minus, ^.
+
+#include "archive/dialect/dialect.h"
+#include "archive/dialect/tokenizer.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace archive::dialect {
+
+enum class ValueType
+{
+    Unknown,
+    Text,
+    Number,
+    Null,
+};
+
+// One rewritten expression.
+struct Expr
+{
+    QString sql;       // the SQLite text; for a condition its SQLite truth value (1, 0 or NULL)
+    ValueType type = ValueType::Unknown;
+    bool condition = false; // where a value is wanted it becomes -1/0, the old engine's yes/no
+    QString valueSql;  // when set, the text to use where a value is wanted (bitwise Not/And/Or)
+    QString name;      // a bare column reference: the column's name
+    bool aggregate = false;
+
+    QString value() const;
+    bool notText() const { return condition || type == ValueType::Number || type == ValueType::Null; }
+};
+
+// A SELECT, possibly a UNION of several.
+struct Query
+{
+    QString sql;
+    QString limit;     // the TOP count of the first SELECT, while it is read
+    QStringList names; // result names of the first SELECT's columns; empty entry when unnamed
+    bool star = false; // the first SELECT's list holds a *
+    // SELECT ... INTO: the target, and whether the form is the one the engine copies by itself
+    QString into;
+    QString intoSource;
+    bool intoSimple = false;
+};
+
+class Parser
+{
+public:
+    explicit Parser(const QString& text);
+    Statement statement();
+
+private:
+    // tokens
+    const Token& peek(int ahead = 0) const;
+    const Token& take();
+    bool isWord(const char* upper, int ahead = 0) const;
+    bool acceptWord(const char* upper);
+    void expectWord(const char* upper);
+    bool isOp(const char* op, int ahead = 0) const;
+    bool acceptOp(const char* op);
+    void expectOp(const char* op);
+    bool isNameToken(int ahead = 0) const;
+    [[noreturn]] void fail(const QString& expected) const;
+    QString rawName(const char* what);
+
+    // expressions
+    Expr expression();
+    Expr impExpr();
+    Expr eqvExpr();
+    Expr xorExpr();
+    Expr orExpr();
+    Expr andExpr();
+    Expr notExpr();
+    Expr comparison();
+    Expr concatenation();
+    Expr additive();
+    Expr modulo();
+    Expr intDivision();
+    Expr multiplicative();
+    Expr unary();
+    Expr power();
+    Expr primary();
+    Expr columnReference();
+    Expr functionCall();
+    Expr parenthesized();
+    QString subquery(); // after "(" SELECT ...: the rewritten query in parentheses
+    Expr comparisonOf(Expr left, const QString& op, Expr right);
+    Expr inList(Expr left, bool negated);
+    QString expressionList(ValueType* commonType);
+
+    // statements
+    Statement selectStatement();
+    Statement insertStatement();
+    Statement updateStatement();
+    Statement deleteStatement();
+    Statement createStatement();
+    Statement dropStatement();
+    Statement alterStatement();
+    Query query(bool topLevel);
+    QString selectCore(bool topLevel, bool inCompound, Query* info);
+    QString fromClause(QString* singleTable);
+    QString tableReference(QString* singleTable);
+    QString tablePrimary(QString* singleTable);
+    QString orderBy();
+    QString returning();
+    QString columnDefinition(QString* column, QString* typeText);
+    QString tableConstraint();
+    QString foreignKeyClause();
+    QString nameList();
+    void ownerAccessOption();
+    void expectEnd();
+
+    struct DepthGuard
+    {
+        explicit DepthGuard(Parser* p);
+        ~DepthGuard() { --m_p->m_depth; }
+        Parser* m_p;
+    };
+
+    std::vector<Token> m_tokens;
+    size_t m_i = 0;
+    int m_depth = 0;
+};
+
+} // namespace archive::dialect

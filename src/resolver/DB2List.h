@@ -1,0 +1,86 @@
+#pragma once
+
+#include "resolver/stringlist.h"
+
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace archive {
+class Connection;
+class Query;
+} // namespace archive
+
+namespace resolver {
+
+// The kind of an answer, kept in the object slot of its OutList line.
+enum AnswerKind : int
+{
+    KindValue = 0, // a field, or a query that returned one row
+    KindTable = 1, // a query that returned more than one row in all
+    KindLinks = 2, // a link list
+};
+
+class TDB2List;
+
+// Asked for the value of a macro name (without its percent signs). ParamValue holds a text of one
+// apostrophe when the handler is called; whatever it holds afterwards replaces the macro.
+using TGetParamEvent = std::function<void(TDB2List* Sender, const QString& ParamName, QVariant& ParamValue)>;
+
+// The value resolver: turns requests name=function key into answers name=value for the client
+// the owner's parameter events describe. It keeps a connection of its own to the archive.
+class TDB2List : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDB2List(QObject* parent = nullptr);
+    ~TDB2List() override;
+
+    StringList& InList() { return m_inList; }
+    const StringList& InList() const { return m_inList; }
+    void SetInList(const StringList& list) { m_inList.assign(list); }
+    StringList& OutList() { return m_outList; }
+    const StringList& OutList() const { return m_outList; }
+    void SetOutList(const StringList& list) { m_outList.assign(list); }
+
+    bool Active() const { return m_active; }
+    // True opens the connection when needed and runs a resolution, every time it is set;
+    // false closes the connection. Without a connection string Active stays false.
+    // A failure to open the connection is raised to the caller.
+    void SetActive(bool value);
+
+    const QString& ConnectionString() const { return m_connectionString; }
+    void SetConnectionString(const QString& text);
+
+    const TGetParamEvent& OnGetParamBefore() const { return m_onGetParamBefore; }
+    void SetOnGetParamBefore(TGetParamEvent handler) { m_onGetParamBefore = std::move(handler); }
+    const TGetParamEvent& OnGetParamAfter() const { return m_onGetParamAfter; }
+    void SetOnGetParamAfter(TGetParamEvent handler) { m_onGetParamAfter = std::move(handler); }
+
+    // Consumes InList and fills OutList. Errors of one request are swallowed; the next goes on.
+    // Without an open connection it only clears OutList.
+    void Resolve();
+
+    // The resolver's own connection while it is open; null otherwise.
+    archive::Connection* connection() const { return m_connection.get(); }
+
+private:
+    void resolveRequest(archive::Query& query, const QString& name, const QString& key);
+    int resolveQueryText(archive::Query& query, const QString& name, const QString& text);
+    QString askParam(const TGetParamEvent& event, const QString& name);
+
+    StringList m_inList;
+    StringList m_outList;
+    bool m_active = false;
+    QString m_connectionString;
+    std::unique_ptr<archive::Connection> m_connection;
+    TGetParamEvent m_onGetParamBefore;
+    TGetParamEvent m_onGetParamAfter;
+};
+
+// The key of a request: an optional sign and decimal digits, blanks around them ignored.
+// Returns the key written in decimal, or an empty text for any other form.
+QString requestKey(const QString& text);
+
+} // namespace resolver
