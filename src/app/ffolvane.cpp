@@ -116,16 +116,10 @@ void TMainWindow::FormCreate(const QString& programFile)
     dv::setApplicationTitle(AppTitle);
     ConnectionString = archive::connectionStringFor(ArchivePath);
 
-    // ---- Value resolver (TDB2List): created here, with its own connection to the same archive ----
-    // DB2List = std::make_unique<resolver::TDB2List>();
-    // DB2List->SetOnGetParamBefore([this](resolver::TDB2List*, const QString& name, QVariant& value) {
-    //     value = DB2ListGetParamBefore(name);
-    // });
-    // DB2List->SetOnGetParamAfter([this](resolver::TDB2List*, const QString& name, QVariant& value) {
-    //     value = DB2ListGetParamAfter(name);
-    // });
-    // DB2List->SetConnectionString(ConnectionString);
-    // ---- end of the resolver's place ----
+    // The value resolver keeps a connection of its own to the same archive; it opens it on first use.
+    DB2List = std::make_unique<resolver::TDB2List>();
+    Params.attach(*DB2List);
+    DB2List->SetConnectionString(ConnectionString);
 
     try {
         archive::createIfMissing(ArchivePath);
@@ -148,11 +142,9 @@ void TMainWindow::FormDestroy()
 {
     if (m_routing)
         leaveShownPage();
-    // ---- Value resolver (TDB2List): freed here; it closes its own connection ----
-    // DB2List.reset();
-    // ---- end of the resolver's place ----
-    ParamsBefore.clear();
-    ParamsAfter.clear();
+    DB2List.reset(); // closes its own connection
+    Params.ParamsBefore.clear();
+    Params.ParamsAfter.clear();
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)
@@ -359,7 +351,7 @@ void TMainWindow::DocumentsExecute()
     qint64 key = 0;
     if (shownPage() == DocumentsPage) {
         bool ok = false;
-        key = ParamsBefore.value(QStringLiteral("ID")).toLongLong(&ok);
+        key = Params.ParamsBefore.value(QStringLiteral("ID")).toLongLong(&ok);
         if (!ok)
             key = 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/namevalues.h"
+#include "resolver/DB2List.h"
+#include "resolver/params.h"
 #include "app/page.h"
 
 #include <QCoreApplication>
@@ -67,16 +68,15 @@ public:
     // What the idle time does: every enable rule recomputed, the Documents image chosen.
     void updateActions();
 
-    // The value resolver's parameter questions, answered from ParamsBefore and ParamsAfter.
-    QString DB2ListGetParamBefore(const QString& name) const { return ParamsBefore.answer(name); }
-    QString DB2ListGetParamAfter(const QString& name) const { return ParamsAfter.answer(name); }
 
     // dv::PageHost
     archive::Connection& connection() override;
     archive::SharedDataset& dataset() override;
     archive::Command& command() override;
-    dv::NameValueList& paramsBefore() override { return ParamsBefore; }
-    dv::NameValueList& paramsAfter() override { return ParamsAfter; }
+    resolver::ResolverParams& params() override { return Params; }
+    dv::StringList& paramsBefore() override { return Params.ParamsBefore; }
+    dv::StringList& paramsAfter() override { return Params.ParamsAfter; }
+    resolver::TDB2List& valueResolver() override { return *DB2List; }
     QString text(const QString& label) const override;
     QString appTitle() const override { return AppTitle; }
     QString programFolder() const override { return ProgramFolder; }
@@ -125,8 +125,9 @@ private:
     std::unique_ptr<archive::Connection> ADOConnection;
     std::unique_ptr<archive::SharedDataset> ADOQuery;
     std::unique_ptr<archive::Command> ADOCommand;
-    dv::NameValueList ParamsBefore;
-    dv::NameValueList ParamsAfter;
+    // ParamsBefore and ParamsAfter, and the owner's answers to the resolver's parameter questions.
+    resolver::ResolverParams Params;
+    std::unique_ptr<resolver::TDB2List> DB2List;
 
     QStackedWidget* MainPage = nullptr;
     std::array<dv::Page*, 4> m_pages{};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/namevalues.h"
+#include "common/stringlist.h"
 
 #include <QString>
 #include <QWidget>
@@ -8,6 +8,11 @@
 class QAction;
 class QMenu;
 class QTreeWidget;
+
+namespace resolver {
+class TDB2List;
+class ResolverParams;
+} // namespace resolver
 
 namespace archive {
 class Connection;
@@ -61,8 +66,12 @@ public:
     virtual archive::SharedDataset& dataset() = 0;
     virtual archive::Command& command() = 0;
 
-    virtual NameValueList& paramsBefore() = 0;
-    virtual NameValueList& paramsAfter() = 0;
+    // ParamsBefore and ParamsAfter (name=value, matched without regard to case), with the steps
+    // that set them for a selected client, and the value resolver that asks for them.
+    virtual resolver::ResolverParams& params() = 0;
+    virtual StringList& paramsBefore() = 0;
+    virtual StringList& paramsAfter() = 0;
+    virtual resolver::TDB2List& valueResolver() = 0;
 
     // The caption of the main window's hidden label of that name (MessageSave, NameClients, ...).
     virtual QString text(const QString& label) const = 0;

@@ -1,7 +1,6 @@
 // The shell's small parts: the parameter lists and the pictures.
 
 #include "app/images.h"
-#include "app/namevalues.h"
 
 #include <QApplication>
 #include <QImage>
@@ -27,26 +26,6 @@ private:
     }
 
 private Q_SLOTS:
-    void paramList()
-    {
-        dv::NameValueList params;
-        params.setValue(QStringLiteral("ID"), QStringLiteral("17"));
-        params.setValue(QStringLiteral("ID_PARENT"), QStringLiteral("3"));
-        params.setValue(QStringLiteral("id"), QStringLiteral("18"));
-        QCOMPARE(params.lines(), (QStringList{"id=18", "ID_PARENT=3"}));
-        QCOMPARE(params.value(QStringLiteral("Id")), QStringLiteral("18"));
-        QCOMPARE(params.value(QStringLiteral("ID_PAREN")), QString());
-        QCOMPARE(params.answer(QStringLiteral("id_parent")), QStringLiteral("3"));
-        QCOMPARE(params.answer(QStringLiteral("DATE")), QStringLiteral("%DATE%"));
-        params.remove(QStringLiteral("iD"));
-        QVERIFY(!params.contains(QStringLiteral("ID")));
-        QCOMPARE(params.answer(QStringLiteral("ID")), QStringLiteral("%ID%"));
-        params.setValue(QStringLiteral("ID_Parent"), QString());
-        QVERIFY(params.isEmpty());
-        params.setValue(QStringLiteral("SQL"), QStringLiteral("a=b"));
-        QCOMPARE(params.value(QStringLiteral("sql")), QStringLiteral("a=b"));
-    }
-
     void treeImages_data()
     {
         QTest::addColumn<int>("plain");

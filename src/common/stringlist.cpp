@@ -1,6 +1,6 @@
-#include "resolver/stringlist.h"
+#include "common/stringlist.h"
 
-namespace resolver {
+namespace dv {
 
 StringList::StringList(std::initializer_list<QString> lines, Qt::CaseSensitivity names) : m_cs(names)
 {
@@ -110,4 +110,4 @@ void StringList::setText(const QString& text)
         m_lines.append({text.mid(start), 0});
 }
 
-} // namespace resolver
+} // namespace dv
