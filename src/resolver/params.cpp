@@ -2,10 +2,9 @@
 
 #include "archive/catalogue.h"
 #include "archive/query.h"
+#include "common/dateformats.h"
 #include "common/error.h"
 #include "resolver/DB2List.h"
-
-#include <QLocale>
 
 namespace resolver {
 
@@ -17,7 +16,7 @@ void answerParam(const StringList& list, const QString& name, QVariant& value)
 
 QString shortDateText(const QDate& date)
 {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return dv::dateformats::shortDateText(date);
 }
 
 ResolverParams::ResolverParams() : ParamsBefore(Qt::CaseInsensitive), ParamsAfter(Qt::CaseInsensitive) {}

@@ -22,7 +22,7 @@ class TDB2List;
 // value is not empty, and to the name in percent signs otherwise, so the macro stays as written.
 void answerParam(const StringList& list, const QString& name, QVariant& value);
 
-// A date as the system writes it in its short format.
+// A date in the program's short date format (the system's until a data sheet date row changes it).
 QString shortDateText(const QDate& date);
 
 // The owner's two parameter lists and its answers to the resolver's two events.

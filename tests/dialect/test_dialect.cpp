@@ -75,6 +75,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<TestDb> m_catalogueDb;
 };
 
 void TestDialect::initTestCase()
@@ -89,6 +90,7 @@ void TestDialect::initTestCase()
 void TestDialect::cleanupTestCase()
 {
     m_db.reset();
+    m_catalogueDb.reset();
     QLocale::setDefault(QLocale::system());
 }
 
@@ -115,6 +117,8 @@ void TestDialect::expressions_data()
     addRow("5 / 2", 2.5);
     addRow("5 \\ 2", 2);
     addRow("7.5 \\ 2", 4);
+    addRow("7 \\ -1", -7);
+    addRow("-7 \\ 2", -3);
     addRow("5.5 Mod 2", 0);
     addRow("-7 Mod 3", -1);
     addRow("1 = 1 And 2 = 2", -1);
@@ -408,18 +412,30 @@ void TestDialect::functionErrors_data()
 {
     QTest::addColumn<QString>("expr");
     QTest::addColumn<QString>("message");
-    QTest::newRow("text plus number") << "\"abc\" + 1" << "Type mismatch";
-    QTest::newRow("division by zero") << "1 / 0" << "Division by zero";
-    QTest::newRow("integer division by zero") << "1 \\ 0" << "Division by zero";
-    QTest::newRow("Mod zero") << "1 Mod 0" << "Division by zero";
-    QTest::newRow("negative Left") << "Left(\"a\", -1)" << "Invalid argument in Left";
-    QTest::newRow("Mid from 0") << "Mid(\"a\", 0)" << "Invalid argument in Mid";
-    QTest::newRow("CInt overflow") << "CInt(40000)" << "Overflow";
-    QTest::newRow("no date") << "Year(\"soon\")" << "is not a date";
-    QTest::newRow("bad interval") << "DateAdd(\"x\", 1, #2024-03-05#)" << "Invalid interval";
-    QTest::newRow("Asc of nothing") << "Asc(\"\")" << "Invalid argument in Asc";
-    QTest::newRow("huge Space") << "Space(2000000000)" << "too big";
-    QTest::newRow("wrong argument count") << "Left(\"a\")" << "Left takes 2 argument(s), not 1";
+    QTest::newRow("text plus number") << "\"abc\" + 1"
+                                      << "Type mismatch";
+    QTest::newRow("division by zero") << "1 / 0"
+                                      << "Division by zero";
+    QTest::newRow("integer division by zero") << "1 \\ 0"
+                                              << "Division by zero";
+    QTest::newRow("Mod zero") << "1 Mod 0"
+                              << "Division by zero";
+    QTest::newRow("negative Left") << "Left(\"a\", -1)"
+                                   << "Invalid argument in Left";
+    QTest::newRow("Mid from 0") << "Mid(\"a\", 0)"
+                                << "Invalid argument in Mid";
+    QTest::newRow("CInt overflow") << "CInt(40000)"
+                                   << "Overflow";
+    QTest::newRow("no date") << "Year(\"soon\")"
+                             << "is not a date";
+    QTest::newRow("bad interval") << "DateAdd(\"x\", 1, #2024-03-05#)"
+                                  << "Invalid interval";
+    QTest::newRow("Asc of nothing") << "Asc(\"\")"
+                                    << "Invalid argument in Asc";
+    QTest::newRow("huge Space") << "Space(2000000000)"
+                                << "too big";
+    QTest::newRow("wrong argument count") << "Left(\"a\")"
+                                          << "Left takes 2 argument(s), not 1";
 }
 
 void TestDialect::functionErrors()
@@ -436,9 +452,10 @@ void TestDialect::functionErrors()
 
 void TestDialect::textIgnoresCase()
 {
-    m_db->exec(QStringLiteral("CREATE TABLE People (ID INTEGER PRIMARY KEY, Name VARCHAR(50));"
-                              "INSERT INTO People (Name) VALUES ('müller'), ('MÜLLER'), ('Müller'), ('Mueller'),"
-                              "('Иванов'), ('ИВАНОВ'), ('Борис'), ('Apfel'), ('Äpfel'), ('Zebra');"));
+    m_db->exec(
+        QStringLiteral("CREATE TABLE People (ID INTEGER PRIMARY KEY, Name VARCHAR(50));"
+                       "INSERT INTO People (Name) VALUES ('müller'), ('MÜLLER'), ('Müller'), ('Mueller'),"
+                       "('Иванов'), ('ИВАНОВ'), ('Борис'), ('Apfel'), ('Äpfel'), ('Zebra');"));
     QCOMPARE(m_db->column(QStringLiteral("SELECT ID FROM People WHERE Name = \"MÜLLER\"")).size(), 3);
     QCOMPARE(m_db->column(QStringLiteral("SELECT ID FROM People WHERE Name = :Name"),
                           {{QStringLiteral("Name"), QStringLiteral("müller")}})
@@ -450,7 +467,8 @@ void TestDialect::textIgnoresCase()
     QCOMPARE(m_db->column(QStringLiteral("SELECT ID FROM People WHERE Name LIKE 'ива%'")).size(), 2);
     QCOMPARE(m_db->column(QStringLiteral("SELECT ID FROM People WHERE Name LIKE 'm_ller'")).size(), 3);
     QCOMPARE(m_db->column(QStringLiteral("SELECT ID FROM People WHERE Name BETWEEN 'a' AND 'AZ'")).size(), 2);
-    QCOMPARE(m_db->value(QStringLiteral("SELECT Count(*) FROM People WHERE InStr(Name, 'ÜL') > 0")).toInt(), 3);
+    QCOMPARE(m_db->value(QStringLiteral("SELECT Count(*) FROM People WHERE InStr(Name, 'ÜL') > 0")).toInt(),
+             3);
 }
 
 void TestDialect::sortingAndGrouping()
@@ -472,46 +490,58 @@ void TestDialect::sortingAndGrouping()
 
     // the collation is a consistent order: sorting twice the same way, and a sort of many names is sorted
     m_db->exec(QStringLiteral("CREATE TABLE Many (Name VARCHAR(20))"));
-    QStringList bases = {"Äpfel", "apfel", "Zebra", "Müller", "mueller", "Straße", "strasse", "Иван", "ёж", "ель",
-                         "Øre",   "oslo",  "éclair", "Eclair", "_x",     "1a",     "a1",      "",     "ß",  "SS"};
+    QStringList bases = {"Äpfel", "apfel", "Zebra", "Müller", "mueller", "Straße", "strasse", "Иван",
+                         "ёж",    "ель",   "Øre",   "oslo",   "éclair",  "Eclair", "_x",      "1a",
+                         "a1",    "",      "ß",     "SS",     "😀 smile", "𝔄lpha",  "日本"};
     QString values;
     for (int i = 0; i < 400; ++i)
-        values += (i ? QStringLiteral(",") : QString()) + QStringLiteral("('%1%2')").arg(bases[i % bases.size()]).arg(i % 7);
+        values += (i ? QStringLiteral(",") : QString()) +
+                  QStringLiteral("('%1%2')").arg(bases[i % bases.size()]).arg(i % 7);
     m_db->exec(QStringLiteral("INSERT INTO Many VALUES ") + values);
     QStringList many = m_db->column(QStringLiteral("SELECT Name FROM Many ORDER BY Name"));
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     for (int i = 1; i < many.size(); ++i)
         QVERIFY2(collator.compare(many[i - 1], many[i]) <= 0, qPrintable(many[i - 1] + " > " + many[i]));
+    // text that is no valid UTF-8 compares without harm
+    auto odd = m_db->rows(QStringLiteral("SELECT CAST(x'ff61' AS TEXT) < 'b' COLLATE DVNOCASE, "
+                                         "CAST(x'c3' AS TEXT) = CAST(x'c3' AS TEXT) COLLATE DVNOCASE"));
+    QCOMPARE(odd[0][1].toInt(), 1);
 }
 
 void TestDialect::likeWithParameters()
 {
-    m_db->exec(QStringLiteral("CREATE TABLE Towns (ID INTEGER PRIMARY KEY, Name VARCHAR(50));"
-                              "INSERT INTO Towns (Name) VALUES ('München'), ('Münster'), ('Bremen'), ('100% Stadt');"));
+    m_db->exec(QStringLiteral(
+        "CREATE TABLE Towns (ID INTEGER PRIMARY KEY, Name VARCHAR(50));"
+        "INSERT INTO Towns (Name) VALUES ('München'), ('Münster'), ('Bremen'), ('100% Stadt');"));
     QVariantMap p{{QStringLiteral("Name"), QStringLiteral("MÜN")}};
-    QCOMPARE(m_db->column(QStringLiteral("SELECT Name FROM Towns WHERE Name LIKE :Name & '%' ORDER BY Name"), p),
-             QStringList({"München", "Münster"}));
+    QCOMPARE(
+        m_db->column(QStringLiteral("SELECT Name FROM Towns WHERE Name LIKE :Name & '%' ORDER BY Name"), p),
+        QStringList({"München", "Münster"}));
     QCOMPARE(m_db->column(QStringLiteral("SELECT Name FROM Towns WHERE Name LIKE '%' & :End ORDER BY Name"),
                           {{QStringLiteral("End"), QStringLiteral("EN")}}),
              QStringList({"Bremen", "München"}));
-    QCOMPARE(m_db->column(QStringLiteral("SELECT Name FROM Towns WHERE Name LIKE '%men'")), QStringList({"Bremen"}));
+    QCOMPARE(m_db->column(QStringLiteral("SELECT Name FROM Towns WHERE Name LIKE '%men'")),
+             QStringList({"Bremen"}));
     QCOMPARE(m_db->column(QStringLiteral("SELECT Name FROM Towns WHERE Name LIKE '100%'")),
              QStringList({"100% Stadt"}));
     // SQLite's ESCAPE form still works with the registered like
-    QCOMPARE(m_db->rows(QStringLiteral("SELECT Name FROM Towns WHERE Name LIKE '100!% s%' ESCAPE '!'")).size(), 1);
+    QCOMPARE(
+        m_db->rows(QStringLiteral("SELECT Name FROM Towns WHERE Name LIKE '100!% s%' ESCAPE '!'")).size(), 1);
 }
 
 void TestDialect::integerComparisonsUseIndexes()
 {
-    QString byKey = m_db->queryPlan(QStringLiteral("SELECT ID,ID_Parent,Name,Client FROM Clients WHERE ID=:ID"));
+    QString byKey =
+        m_db->queryPlan(QStringLiteral("SELECT ID,ID_Parent,Name,Client FROM Clients WHERE ID=:ID"));
     QVERIFY2(byKey.contains(QLatin1String("INTEGER PRIMARY KEY")), qPrintable(byKey));
     QString byParent = m_db->queryPlan(QStringLiteral("SELECT ID FROM Clients WHERE ID_Parent=5"));
     QVERIFY2(byParent.contains(QLatin1String("INDEX ClientsID_Parent")), qPrintable(byParent));
     QString byParam = m_db->queryPlan(QStringLiteral("SELECT ID FROM Clients WHERE ID_Parent=:ID_PARENT"));
     QVERIFY2(byParam.contains(QLatin1String("INDEX ClientsID_Parent")), qPrintable(byParam));
     QString documents = m_db->queryPlan(QStringLiteral(
-        "SELECT ID_Document,ID,Documents.ID_Template,Document_Name,Document_Date, Document_Blob,Template_FileName "
+        "SELECT ID_Document,ID,Documents.ID_Template,Document_Name,Document_Date, "
+        "Document_Blob,Template_FileName "
         "From Documents,Templates Where ID=:ID and Documents.ID_Template=Templates.ID_Template"));
     QVERIFY2(documents.contains(QLatin1String("INDEX DocumentsID_Pat")), qPrintable(documents));
     QVERIFY2(documents.contains(QLatin1String("INTEGER PRIMARY KEY")), qPrintable(documents));
@@ -546,36 +576,69 @@ void TestDialect::statementForms_data()
     QTest::addColumn<QString>("detail"); // source, column + type, constraint + definition
 
     QTest::newRow("select into") << "SELECT * INTO Clients2 FROM Table1 WITH OWNERACCESS OPTION"
-                                 << int(Statement::SelectInto) << "SELECT" << "Clients2" << "Table1";
-    QTest::newRow("select into, no option") << "select * into [New One] from Old;" << int(Statement::SelectInto)
-                                            << "SELECT" << "New One" << "Old";
+                                 << int(Statement::SelectInto) << "SELECT"
+                                 << "Clients2"
+                                 << "Table1";
+    QTest::newRow("select into, no option")
+        << "select * into [New One] from Old;" << int(Statement::SelectInto) << "SELECT"
+        << "New One"
+        << "Old";
     QTest::newRow("alter column") << "ALTER TABLE Table1 ALTER COLUMN Street VARCHAR(30)"
-                                  << int(Statement::AlterColumn) << "ALTER" << "Table1"
+                                  << int(Statement::AlterColumn) << "ALTER"
+                                  << "Table1"
                                   << "Street VARCHAR(30) | VARCHAR(30) CHECK(length(Street)<=30)";
-    QTest::newRow("alter column to yes/no") << "ALTER TABLE Table1 ALTER COLUMN Flag BIT" << int(Statement::AlterColumn)
-                                            << "ALTER" << "Table1" << "Flag BIT | BIT NOT NULL DEFAULT 0";
-    QTest::newRow("alter column long") << "ALTER TABLE Table1 ALTER COLUMN N LONG" << int(Statement::AlterColumn)
-                                       << "ALTER" << "Table1" << "N LONG | LONG";
+    QTest::newRow("alter column to yes/no")
+        << "ALTER TABLE Table1 ALTER COLUMN Flag BIT" << int(Statement::AlterColumn) << "ALTER"
+        << "Table1"
+        << "Flag BIT | BIT NOT NULL DEFAULT 0";
+    QTest::newRow("alter column byte")
+        << "ALTER TABLE Table1 ALTER COLUMN B BYTE" << int(Statement::AlterColumn) << "ALTER"
+        << "Table1"
+        << "B BYTE | BYTE CHECK(B BETWEEN 0 AND 255)";
+    QTest::newRow("alter column long")
+        << "ALTER TABLE Table1 ALTER COLUMN N LONG" << int(Statement::AlterColumn) << "ALTER"
+        << "Table1"
+        << "N LONG | LONG";
     QTest::newRow("add constraint")
-        << "ALTER TABLE Clients2 ADD CONSTRAINT C_7 FOREIGN KEY(ID) REFERENCES CLIENTS(ID) ON UPDATE CASCADE ON "
+        << "ALTER TABLE Clients2 ADD CONSTRAINT C_7 FOREIGN KEY(ID) REFERENCES CLIENTS(ID) ON UPDATE CASCADE "
+           "ON "
            "DELETE CASCADE"
-        << int(Statement::AddConstraint) << "ALTER" << "Clients2"
+        << int(Statement::AddConstraint) << "ALTER"
+        << "Clients2"
         << "C_7 | FOREIGN KEY (ID) REFERENCES CLIENTS (ID) ON UPDATE CASCADE ON DELETE CASCADE";
-    QTest::newRow("drop constraint") << "ALTER TABLE Table1 DROP CONSTRAINT C_7" << int(Statement::DropConstraint)
-                                     << "ALTER" << "Table1" << "C_7";
-    QTest::newRow("create table") << "CREATE TABLE Table1 (ID integer,CONSTRAINT C_7 FOREIGN KEY (ID) REFERENCES "
-                                     "CLIENTS(ID) ON UPDATE CASCADE ON DELETE CASCADE)"
-                                  << int(Statement::Plain) << "CREATE" << "Table1" << "";
-    QTest::newRow("add column") << "ALTER TABLE Table1 ADD Street VARCHAR(30)" << int(Statement::Plain) << "ALTER"
-                                << "Table1" << "";
-    QTest::newRow("drop column") << "ALTER TABLE Table1 DROP  COLUMN Street" << int(Statement::Plain) << "ALTER"
-                                 << "Table1" << "";
-    QTest::newRow("drop table") << "Drop Table Table1" << int(Statement::Plain) << "DROP" << "Table1" << "";
-    QTest::newRow("select") << "SELECT ID FROM Clients" << int(Statement::Plain) << "SELECT" << "" << "";
-    QTest::newRow("insert") << "INSERT INTO Clients (ID) VALUES (1)" << int(Statement::Plain) << "INSERT" << ""
+    QTest::newRow("drop constraint") << "ALTER TABLE Table1 DROP CONSTRAINT C_7"
+                                     << int(Statement::DropConstraint) << "ALTER"
+                                     << "Table1"
+                                     << "C_7";
+    QTest::newRow("create table")
+        << "CREATE TABLE Table1 (ID integer,CONSTRAINT C_7 FOREIGN KEY (ID) REFERENCES "
+           "CLIENTS(ID) ON UPDATE CASCADE ON DELETE CASCADE)"
+        << int(Statement::Plain) << "CREATE"
+        << "Table1"
+        << "";
+    QTest::newRow("add column") << "ALTER TABLE Table1 ADD Street VARCHAR(30)" << int(Statement::Plain)
+                                << "ALTER"
+                                << "Table1"
+                                << "";
+    QTest::newRow("drop column") << "ALTER TABLE Table1 DROP  COLUMN Street" << int(Statement::Plain)
+                                 << "ALTER"
+                                 << "Table1"
+                                 << "";
+    QTest::newRow("drop table") << "Drop Table Table1" << int(Statement::Plain) << "DROP"
+                                << "Table1"
+                                << "";
+    QTest::newRow("select") << "SELECT ID FROM Clients" << int(Statement::Plain) << "SELECT"
+                            << ""
                             << "";
-    QTest::newRow("update") << "update Clients set Name='x'" << int(Statement::Plain) << "UPDATE" << "" << "";
-    QTest::newRow("delete") << "Delete From Clients" << int(Statement::Plain) << "DELETE" << "" << "";
+    QTest::newRow("insert") << "INSERT INTO Clients (ID) VALUES (1)" << int(Statement::Plain) << "INSERT"
+                            << ""
+                            << "";
+    QTest::newRow("update") << "update Clients set Name='x'" << int(Statement::Plain) << "UPDATE"
+                            << ""
+                            << "";
+    QTest::newRow("delete") << "Delete From Clients" << int(Statement::Plain) << "DELETE"
+                            << ""
+                            << "";
 }
 
 void TestDialect::statementForms()
@@ -625,8 +688,8 @@ void TestDialect::addColumnBringsTypeRules()
     QCOMPARE(m_db->value(QStringLiteral("SELECT Member FROM Extra")).toInt(), 0);
     QVERIFY_THROWS_EXCEPTION(DbError, m_db->run(QStringLiteral("UPDATE Extra SET Member = Null")));
     m_db->run(QStringLiteral("UPDATE Extra SET Street = :S"), {{QStringLiteral("S"), QString(30, u'x')}});
-    QVERIFY_THROWS_EXCEPTION(
-        DbError, m_db->run(QStringLiteral("UPDATE Extra SET Street = :S"), {{QStringLiteral("S"), QString(31, u'x')}}));
+    QVERIFY_THROWS_EXCEPTION(DbError, m_db->run(QStringLiteral("UPDATE Extra SET Street = :S"),
+                                                {{QStringLiteral("S"), QString(31, u'x')}}));
     m_db->run(QStringLiteral("UPDATE Extra SET Member = True"));
     QCOMPARE(m_db->value(QStringLiteral("SELECT Count(*) FROM Extra WHERE Member = True")).toInt(), 1);
     // the copy of a column and the drop with two blanks, as a field rename does them
@@ -640,8 +703,9 @@ void TestDialect::addColumnBringsTypeRules()
 void TestDialect::userTableDefinitions()
 {
     m_db->exec(QStringLiteral("INSERT INTO Clients (ID, Name, Client) VALUES (3, 'Three', 1)"));
-    m_db->run(QStringLiteral("CREATE TABLE Table1 (ID integer,CONSTRAINT C_7 FOREIGN KEY (ID) REFERENCES CLIENTS(ID) "
-                             "ON UPDATE CASCADE ON DELETE CASCADE)"));
+    m_db->run(QStringLiteral(
+        "CREATE TABLE Table1 (ID integer,CONSTRAINT C_7 FOREIGN KEY (ID) REFERENCES CLIENTS(ID) "
+        "ON UPDATE CASCADE ON DELETE CASCADE)"));
     m_db->run(QStringLiteral("ALTER TABLE Table1 ADD Size LONG"));
     m_db->run(QStringLiteral("INSERT INTO Table1 (ID,Size) VALUES(:ID,:FieldValue)"),
               {{QStringLiteral("ID"), 3}, {QStringLiteral("FieldValue"), 12}});
@@ -656,7 +720,8 @@ void TestDialect::userTableDefinitions()
 
 void TestDialect::deleteAndUpdateForms()
 {
-    m_db->exec(QStringLiteral("INSERT INTO Clients (ID, Name, Client) VALUES (1, 'a', 1), (2, 'b', 1), (3, 'c', 1)"));
+    m_db->exec(QStringLiteral(
+        "INSERT INTO Clients (ID, Name, Client) VALUES (1, 'a', 1), (2, 'b', 1), (3, 'c', 1)"));
     m_db->run(QStringLiteral("Delete From Clients Where ID=1"));
     m_db->run(QStringLiteral("DELETE * FROM Clients WHERE Name = 'B'"));
     m_db->run(QStringLiteral("DELETE Clients.* FROM Clients WHERE Name = 'x'"));
@@ -670,25 +735,30 @@ void TestDialect::deleteAndUpdateForms()
     // a qualified column on the left of SET, as the old engine took it
     m_db->exec(QStringLiteral("INSERT INTO Clients (ID, Name, Client) VALUES (9, 'x', 1)"));
     m_db->run(QStringLiteral("UPDATE Clients SET Clients.Name = \"y\" WHERE ID = 9"));
-    QCOMPARE(m_db->value(QStringLiteral("SELECT Name FROM Clients WHERE ID = 9")).toString(), QStringLiteral("y"));
+    QCOMPARE(m_db->value(QStringLiteral("SELECT Name FROM Clients WHERE ID = 9")).toString(),
+             QStringLiteral("y"));
     m_db->run(QStringLiteral("DELETE FROM Clients"));
 }
 
 void TestDialect::namesInBrackets()
 {
-    m_db->exec(QStringLiteral("CREATE TABLE \"My Table\" (ID integer, \"My Field\" VARCHAR(20), \"Order\" LONG, "
-                              "Query LONGCHAR);"
-                              "INSERT INTO \"My Table\" VALUES (1, 'x', 5, 'q');"));
+    m_db->exec(
+        QStringLiteral("CREATE TABLE \"My Table\" (ID integer, \"My Field\" VARCHAR(20), \"Order\" LONG, "
+                       "Query LONGCHAR);"
+                       "INSERT INTO \"My Table\" VALUES (1, 'x', 5, 'q');"));
     QCOMPARE(m_db->value(QStringLiteral("SELECT [My Field] FROM [My Table] WHERE [Order] = 5")).toString(),
              QStringLiteral("x"));
-    QCOMPARE(m_db->value(QStringLiteral("SELECT t.[My Field] AS [The Field] FROM [My Table] AS t")).toString(),
-             QStringLiteral("x"));
+    QCOMPARE(
+        m_db->value(QStringLiteral("SELECT t.[My Field] AS [The Field] FROM [My Table] AS t")).toString(),
+        QStringLiteral("x"));
     // a name that is a word of SQLite's own
     QCOMPARE(m_db->value(QStringLiteral("SELECT Query FROM [My Table]")).toString(), QStringLiteral("q"));
-    QCOMPARE(parse(QStringLiteral("SELECT [Name] FROM [Clients]")).sql, QStringLiteral("SELECT Name FROM Clients"));
+    QCOMPARE(parse(QStringLiteral("SELECT [Name] FROM [Clients]")).sql,
+             QStringLiteral("SELECT Name FROM Clients"));
     // computed columns are named as the old engine named them
     sqlite3_stmt* st = nullptr;
-    QByteArray sql = parse(QStringLiteral("SELECT ID, 'a' + 'b', Len(Name) AS L, 1 FROM Clients")).sql.toUtf8();
+    QByteArray sql =
+        parse(QStringLiteral("SELECT ID, 'a' + 'b', Len(Name) AS L, 1 FROM Clients")).sql.toUtf8();
     QCOMPARE(sqlite3_prepare_v2(m_db->handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK);
     QStringList columns;
     for (int i = 0; i < sqlite3_column_count(st); ++i)
@@ -704,22 +774,46 @@ void TestDialect::refusedText_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("second statement") << "DELETE FROM Clients; DROP TABLE Clients"
                                       << "Only one statement can be run at a time";
-    QTest::newRow("second statement after blanks") << "SELECT 1 ;  \r\n SELECT 2" << "text follows the \";\"";
-    QTest::newRow("open text") << "SELECT \"abc FROM T" << "a text constant is not closed";
-    QTest::newRow("open name") << "SELECT [abc FROM T" << "not closed";
-    QTest::newRow("bad date") << "SELECT #2024-13-45#" << "is no valid date";
-    QTest::newRow("open date") << "SELECT #2024-01-01" << "not closed";
-    QTest::newRow("stray character") << "SELECT 1 ? 2" << "unexpected character \"?\"";
-    QTest::newRow("macro left in") << "Select Name From Clients Where ID=%ID%" << "unexpected character \"%\"";
-    QTest::newRow("missing FROM table") << "SELECT ID FROM" << "expected a table name";
-    QTest::newRow("empty") << "   " << "expected a statement";
-    QTest::newRow("unknown statement") << "VACUUM" << "expected SELECT, INSERT";
-    QTest::newRow("trailing words") << "SELECT ID FROM Clients c d" << "expected the end of the statement";
-    QTest::newRow("malformed number") << "SELECT 12abc" << "malformed number";
-    QTest::newRow("top percent") << "SELECT TOP 5 PERCENT ID FROM Clients" << "PERCENT is not supported";
-    QTest::newRow("select into with where") << "SELECT * INTO X FROM Clients WHERE ID=1" << "SELECT ... INTO";
-    QTest::newRow("nested too deeply") << QStringLiteral("SELECT ") + QString(300, u'(') + u'1' + QString(300, u')')
-                                       << "nested too deeply";
+    QTest::newRow("second statement after blanks") << "SELECT 1 ;  \r\n SELECT 2"
+                                                   << "text follows the \";\"";
+    QTest::newRow("open text") << "SELECT \"abc FROM T"
+                               << "a text constant is not closed";
+    QTest::newRow("open name") << "SELECT [abc FROM T"
+                               << "not closed";
+    QTest::newRow("bad date") << "SELECT #2024-13-45#"
+                              << "is no valid date";
+    QTest::newRow("open date") << "SELECT #2024-01-01"
+                               << "not closed";
+    QTest::newRow("stray character") << "SELECT 1 ? 2"
+                                     << "unexpected character \"?\"";
+    QTest::newRow("macro left in") << "Select Name From Clients Where ID=%ID%"
+                                   << "unexpected character \"%\"";
+    QTest::newRow("missing FROM table") << "SELECT ID FROM"
+                                        << "expected a table name";
+    QTest::newRow("empty") << "   "
+                           << "expected a statement";
+    QTest::newRow("unknown statement") << "VACUUM"
+                                       << "expected SELECT, INSERT";
+    QTest::newRow("trailing words") << "SELECT ID FROM Clients c d"
+                                    << "expected the end of the statement";
+    QTest::newRow("malformed number") << "SELECT 12abc"
+                                      << "malformed number";
+    QTest::newRow("top percent") << "SELECT TOP 5 PERCENT ID FROM Clients"
+                                 << "PERCENT is not supported";
+    QTest::newRow("select into with where") << "SELECT * INTO X FROM Clients WHERE ID=1"
+                                            << "SELECT ... INTO";
+    QTest::newRow("table without columns") << "CREATE TABLE X (FOREIGN KEY (ID) REFERENCES CLIENTS(ID))"
+                                           << "needs at least one column";
+    QTest::newRow("unknown column type") << "ALTER TABLE T ADD F TABLE"
+                                         << "expected a column type";
+    QTest::newRow("three-part name") << "SELECT a.b.c FROM T"
+                                     << "expected the end of the statement";
+    QTest::newRow("NUL in a name") << QStringLiteral("SELECT [a") + QChar(0) + QStringLiteral("b] FROM T")
+                                   << "a NUL character";
+    QTest::newRow("NUL in a constant")
+        << QStringLiteral("SELECT 'a") + QChar(0) + QStringLiteral("' OR 1=1") << "a NUL character";
+    QTest::newRow("nested too deeply")
+        << QStringLiteral("SELECT ") + QString(300, u'(') + u'1' + QString(300, u')') << "nested too deeply";
 }
 
 void TestDialect::refusedText()
@@ -740,8 +834,10 @@ void TestDialect::catalogue_data()
     // The program's fixed statements, with their %s and %d holes filled as the pages fill them.
     const char* const texts[] = {
         "SELECT ID,ID_Parent,Name,Client FROM Clients order by ID_Parent,Client,ID,Name",
-        "SELECT ID_Template,ID_Parent,Template_Name,Template_FileName,Template_ReadOnly,Template from Templates",
-        "SELECT ID_Document,ID,Documents.ID_Template,Document_Name,Document_Date, Document_Blob,Template_FileName "
+        "SELECT ID_Template,ID_Parent,Template_Name,Template_FileName,Template_ReadOnly,Template from "
+        "Templates",
+        "SELECT ID_Document,ID,Documents.ID_Template,Document_Name,Document_Date, "
+        "Document_Blob,Template_FileName "
         "From Documents,Templates Where ID=:ID and Documents.ID_Template=Templates.ID_Template",
         "SELECT Count(0) FROM Templates where Template=1",
         "SELECT ID_Profile,Profile_Name FROM Profiles order by Profile_Name",
@@ -752,25 +848,31 @@ void TestDialect::catalogue_data()
         "SELECT Tables.Table_Name FROM Tables,Fields Where Tables.ID_Table=Fields.ID_Table and "
         "Fields.ID_Field=:ID_Field",
         "SELECT ID_Order,ID_Field,Title FROM Orders WHERE ID_Profile=:ID_Profile Order BY ID_Order",
-        "SELECT Tables.Table_Name, Fields.Field_Name,Fields.ID_Field,Fields.ID_FieldLink,Orders.Title,Orders.ID_Order "
-        "FROM Tables ,Fields,Orders Where Fields.ID_Field = Orders.ID_Field and Tables.ID_Table = Fields.ID_Table and "
+        "SELECT Tables.Table_Name, "
+        "Fields.Field_Name,Fields.ID_Field,Fields.ID_FieldLink,Orders.Title,Orders.ID_Order "
+        "FROM Tables ,Fields,Orders Where Fields.ID_Field = Orders.ID_Field and Tables.ID_Table = "
+        "Fields.ID_Table and "
         "Orders.ID_Profile=:ID_Profile Order by Orders.ID_Order Desc",
         "SELECT Queries.ID_Field,Queries.ID_Parent,Queries.Dir,Fields.Field_Name From Queries,Fields where "
-        "Queries.ID_Field=Fields.ID_Field  group by Queries.ID_Parent,Queries.Dir,Fields.Field_Name,Queries.ID_Field",
+        "Queries.ID_Field=Fields.ID_Field  group by "
+        "Queries.ID_Parent,Queries.Dir,Fields.Field_Name,Queries.ID_Field",
         "SELECT Links.ID_Field,Links.ID_Parent,Links.Dir,Fields.Field_Name From Links,Fields where "
         "Links.ID_Field=Fields.ID_Field group by Links.ID_Parent,Links.Dir,Fields.Field_Name,Links.ID_Field",
         "SELECT Field_Name,ID_Field FROM FIELDS WHERE ID_Table=1000000 and Field_Name like '$%'",
         "SELECT Query From Queries_SQL WHERE ID_Field=:ID_Field",
         "SELECT Link From Links_List WHERE ID_Field=:ID_Field",
         "INSERT INTO Clients (ID,ID_Parent,Name,Client) Values (:ID,:ID_Parent,:Name,:Client)",
-        "INSERT INTO Templates (ID_Template, ID_Parent, Template_Name, Template_FileName, Template_ReadOnly, Template) "
+        "INSERT INTO Templates (ID_Template, ID_Parent, Template_Name, Template_FileName, Template_ReadOnly, "
+        "Template) "
         "Values(:ID_Template,:ID_Parent,:Template_Name,:Template_FileName,:Template_ReadOnly,:Template)",
-        "INSERT INTO Documents (ID_Document,ID, ID_Template, Document_Name, Document_Date) values (:ID_Document,:ID, "
+        "INSERT INTO Documents (ID_Document,ID, ID_Template, Document_Name, Document_Date) values "
+        "(:ID_Document,:ID, "
         ":ID_Template, :Document_Name,:Document_Date)",
         "INSERT INTO Tables (ID_Table,Table_Name ) Values (:ID_Table,:Table_Name)",
         "INSERT INTO Fields (ID_Field,ID_Table,Field_Name ) Values (:ID_Field,:ID_Table,:Field_Name)",
         "INSERT INTO Profiles (ID_Profile,Profile_Name) Values (:ID_Profile,:Profile_Name)",
-        "INSERT INTO Orders (ID_Profile,ID_Field,ID_Order,Title) Values (:ID_Profile,:ID_Field,:ID_Order,:Title)",
+        "INSERT INTO Orders (ID_Profile,ID_Field,ID_Order,Title) Values "
+        "(:ID_Profile,:ID_Field,:ID_Order,:Title)",
         "INSERT INTO Queries (ID_Field,ID_Parent,Dir) Values (:ID_Field,:ID_Parent,:Dir)",
         "INSERT INTO Links (ID_Field,ID_Parent,Dir) Values (:ID_Field,:ID_Parent,:Dir)",
         "INSERT INTO Queries_SQL (ID_Field,Query) Values (:ID_Field,:Query)",
@@ -794,9 +896,11 @@ void TestDialect::catalogue_data()
         "UPDATE Templates SET ID_PARENT=:ID_PARENT where ID_Template=:ID",
         "UPDATE Queries SET ID_PARENT=:ID_PARENT where ID_Field=:ID",
         "UPDATE Links SET ID_PARENT=:ID_PARENT where ID_Field=:ID",
-        "CREATE TABLE Table5 (ID integer,CONSTRAINT C_8 FOREIGN KEY (ID) REFERENCES CLIENTS(ID) ON UPDATE CASCADE ON "
+        "CREATE TABLE Table5 (ID integer,CONSTRAINT C_8 FOREIGN KEY (ID) REFERENCES CLIENTS(ID) ON UPDATE "
+        "CASCADE ON "
         "DELETE CASCADE)",
-        "ALTER TABLE Table1 ADD CONSTRAINT C_7 FOREIGN KEY(ID) REFERENCES CLIENTS(ID) ON UPDATE CASCADE ON DELETE "
+        "ALTER TABLE Table1 ADD CONSTRAINT C_7 FOREIGN KEY(ID) REFERENCES CLIENTS(ID) ON UPDATE CASCADE ON "
+        "DELETE "
         "CASCADE",
         "ALTER TABLE Table1 DROP CONSTRAINT C_7",
         "ALTER TABLE Table1 ADD F3 VARCHAR(250)",
@@ -817,9 +921,11 @@ void TestDialect::catalogue_data()
         "Update Orders Set Title=:Title Where ID_Profile=:ID_Profile and ID_Field=:ID_Field",
         "Select ID_Order From Orders Where ID_Profile=:ID_Profile and ID_Field=:ID_Field",
         "Update Orders Set ID_Order=:ID_Order Where ID_Profile=:ID_Profile and ID_Field=:ID_Field",
-        "Select ID_Field,ID_Order From Orders Where ID_Order<:ID_Order and ID_Profile=:ID_Profile Order by ID_Order "
+        "Select ID_Field,ID_Order From Orders Where ID_Order<:ID_Order and ID_Profile=:ID_Profile Order by "
+        "ID_Order "
         "Desc",
-        "Select ID_Field,ID_Order From Orders Where ID_Order>:ID_Order and ID_Profile=:ID_Profile Order by ID_Order",
+        "Select ID_Field,ID_Order From Orders Where ID_Order>:ID_Order and ID_Profile=:ID_Profile Order by "
+        "ID_Order",
         "SELECT ID,F1 From Table1",
         "SELECT Query From Queries_SQL Where ID_Field=:ID_Field",
         "SELECT ID_Link From Ids Where ID=:ID and ID_Field=:ID_Field",
@@ -830,7 +936,8 @@ void TestDialect::catalogue_data()
         "Select Field_Name,ID_Table from Fields where ID_Field=12",
         "Select Query From Queries_SQL Where ID_Field=12",
         "Select Link From Links_List Where ID_Field=12",
-        "Select Tables.Table_Name from Tables,Fields where Fields.ID_Field=12 and Fields.ID_Table=Tables.ID_Table",
+        "Select Tables.Table_Name from Tables,Fields where Fields.ID_Field=12 and "
+        "Fields.ID_Table=Tables.ID_Table",
         "Select F1 From Table1 Where ID=5",
         "Select F1 From Table1 Where F1 is null",
         "Select ID_FieldLink From Fields Where ID_Field=12",
@@ -845,13 +952,14 @@ void TestDialect::catalogue()
 {
     QFETCH(QString, text);
     // A database of its own with a user table, so that every statement can be prepared.
-    static std::unique_ptr<TestDb> db;
+    std::unique_ptr<TestDb>& db = m_catalogueDb;
     if (!db) {
         db = std::make_unique<TestDb>(QStringLiteral("catalogue.db"));
         db->createArchiveSchema();
-        db->exec(QStringLiteral("CREATE TABLE Table1 (ID integer, F1 VARCHAR(50), F2 VARCHAR(50), "
-                                "CONSTRAINT C_7 FOREIGN KEY (ID) REFERENCES CLIENTS(ID) ON UPDATE CASCADE ON DELETE "
-                                "CASCADE); CREATE TABLE Table2 (ID integer)"));
+        db->exec(QStringLiteral(
+            "CREATE TABLE Table1 (ID integer, F1 VARCHAR(50), F2 VARCHAR(50), "
+            "CONSTRAINT C_7 FOREIGN KEY (ID) REFERENCES CLIENTS(ID) ON UPDATE CASCADE ON DELETE "
+            "CASCADE); CREATE TABLE Table2 (ID integer)"));
     }
     Statement s;
     try {

@@ -67,8 +67,7 @@ private:
 
 using Function = void (*)(Call&);
 
-template <Function F>
-void entry(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+template <Function F> void entry(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     try {
         Call call(ctx, argc, argv);

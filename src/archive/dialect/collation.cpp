@@ -12,14 +12,55 @@ namespace archive::dialect {
 namespace detail {
 namespace {
 
+// UTF-8 to UTF-16 on the stack for the usual short names; a malformed byte becomes U+FFFD, the
+// same for the same bytes, so the order stays consistent.
+using Utf16 = QVarLengthArray<char16_t, 128>;
+
+QStringView toUtf16(const void* text, int n, Utf16* out)
+{
+    const auto* s = static_cast<const unsigned char*>(text);
+    out->resize(n);
+    char16_t* d = out->data();
+    int o = 0;
+    for (int i = 0; i < n;) {
+        unsigned c = s[i];
+        if (c < 0x80) {
+            d[o++] = char16_t(c);
+            ++i;
+            continue;
+        }
+        int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        char32_t cp = len == 4 ? c & 0x07 : len == 3 ? c & 0x0F : c & 0x1F;
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (!ok || cp > 0x10FFFF) {
+            d[o++] = 0xFFFD;
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            d[o++] = QChar::highSurrogate(cp);
+            d[o++] = QChar::lowSurrogate(cp);
+        } else {
+            d[o++] = char16_t(cp);
+        }
+        i += len;
+    }
+    return QStringView(d, o);
+}
+
 int collate(void* user, int n1, const void* s1, int n2, const void* s2)
 {
     if (n1 == n2 && memcmp(s1, s2, size_t(n1)) == 0)
         return 0;
     auto* context = static_cast<ConnectionContext*>(user);
-    QString a = QString::fromUtf8(static_cast<const char*>(s1), n1);
-    QString b = QString::fromUtf8(static_cast<const char*>(s2), n2);
-    return context->collator.compare(a, b);
+    Utf16 a, b;
+    return context->collator.compare(toUtf16(s1, n1, &a), toUtf16(s2, n2, &b));
 }
 
 void destroyContext(void* user)

@@ -55,9 +55,9 @@ Interval interval(const Call& c, int i)
     {
         const char* name;
         Interval interval;
-    } names[] = {{"yyyy", Interval::Year}, {"q", Interval::Quarter},  {"m", Interval::Month},
-                 {"y", Interval::DayOfYear}, {"d", Interval::Day},    {"w", Interval::Weekday},
-                 {"ww", Interval::Week},     {"h", Interval::Hour},   {"n", Interval::Minute},
+    } names[] = {{"yyyy", Interval::Year},   {"q", Interval::Quarter}, {"m", Interval::Month},
+                 {"y", Interval::DayOfYear}, {"d", Interval::Day},     {"w", Interval::Weekday},
+                 {"ww", Interval::Week},     {"h", Interval::Hour},    {"n", Interval::Minute},
                  {"s", Interval::Second}};
     for (const auto& n : names) {
         if (s == QLatin1String(n.name))
@@ -99,8 +99,7 @@ void nowFunction(Call& c)
     c.resultDate(now());
 }
 
-template <int (*F)(const dates::Moment&)>
-void part(Call& c)
+template <int (*F)(const dates::Moment&)> void part(Call& c)
 {
     if (c.isNull(0))
         return c.resultNull();

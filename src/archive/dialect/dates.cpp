@@ -174,8 +174,7 @@ std::optional<QDate> dateInOrder(const int n[3], const int digits[3], Order orde
 
 // A date with an optional time, or a time alone. `orderFor` chooses the order of a date's numbers
 // by its separator; the date part must come first.
-template <typename OrderFor>
-std::optional<double> parseWith(QStringView text, OrderFor orderFor)
+template <typename OrderFor> std::optional<double> parseWith(QStringView text, OrderFor orderFor)
 {
     Scanner sc(text);
     int n[3], digits[3];

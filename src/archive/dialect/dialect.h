@@ -32,7 +32,7 @@ struct Statement
     QString typeText;   // AlterColumn: the new type as written (VARCHAR(30), LONG, ...)
     QString constraint; // Add/DropConstraint: its name
     QString definition; // AddConstraint: the constraint clause after its name, rewritten for SQLite
-    QString verb;       // the first keyword in upper case: SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER
+    QString verb; // the first keyword in upper case: SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER
     // AlterColumn: the column's new definition after its name, as SQLite text, with the constraints
     // the old engine's type implied (VARCHAR(30) CHECK(length(c)<=30), BIT NOT NULL DEFAULT 0)
     QString columnDefinition;

@@ -2,7 +2,8 @@
 #include "archive/dialect/sqltext.h"
 #include "archive/engine.h"
 
-#include <cstring>
+#include <QHash>
+#include <QSet>
 
 namespace archive::dialect {
 
@@ -19,17 +20,14 @@ bool isKeyName(const QString& name)
 // Words that cannot start a column reference.
 bool isReserved(const QString& upper)
 {
-    static const char* const words[] = {
-        "SELECT", "FROM", "WHERE", "GROUP", "ORDER", "HAVING", "UNION", "INTO", "AS", "ON",  "AND",
-        "OR",     "NOT",  "XOR",   "EQV",   "IMP",   "MOD",    "LIKE",  "IS",   "IN", "BETWEEN",
-        "INNER",  "JOIN", "OUTER", "SET",   "VALUES", "BY",    "ASC",   "DESC", "TOP", "DISTINCT",
-        "DISTINCTROW", "ALL", "WITH", "LEFT", "RIGHT", "EXISTS", "NULL", "TRUE", "FALSE", "YES", "NO",
+    static const QSet<QString> words = {
+        "SELECT", "FROM", "WHERE",   "GROUP",    "ORDER",       "HAVING", "UNION", "INTO",   "AS",
+        "ON",     "AND",  "OR",      "NOT",      "XOR",         "EQV",    "IMP",   "MOD",    "LIKE",
+        "IS",     "IN",   "BETWEEN", "INNER",    "JOIN",        "OUTER",  "SET",   "VALUES", "BY",
+        "ASC",    "DESC", "TOP",     "DISTINCT", "DISTINCTROW", "ALL",    "WITH",  "LEFT",   "RIGHT",
+        "EXISTS", "NULL", "TRUE",    "FALSE",    "YES",         "NO",
     };
-    for (const char* w : words) {
-        if (upper == QLatin1String(w))
-            return true;
-    }
-    return false;
+    return words.contains(upper);
 }
 
 struct OldFunction
@@ -108,13 +106,15 @@ const OldFunction kFunctions[] = {
 
 const OldFunction* findFunction(QString upper)
 {
+    static const QHash<QString, const OldFunction*> byName = [] {
+        QHash<QString, const OldFunction*> h;
+        for (const OldFunction& f : kFunctions)
+            h.insert(QLatin1String(f.name), &f);
+        return h;
+    }();
     if (upper.endsWith(u'$'))
         upper.chop(1);
-    for (const OldFunction& f : kFunctions) {
-        if (upper == QLatin1String(f.name))
-            return &f;
-    }
-    return nullptr;
+    return byName.value(upper);
 }
 
 ValueType merge(ValueType a, ValueType b)
@@ -221,7 +221,8 @@ Expr Parser::eqvExpr()
     Expr a = xorExpr();
     while (acceptWord("EQV")) {
         Expr b = xorExpr();
-        a = bitwise(QLatin1String("(~dv_xor(") + a.value() + QLatin1String(", ") + b.value() + QLatin1String("))"));
+        a = bitwise(QLatin1String("(~dv_xor(") + a.value() + QLatin1String(", ") + b.value() +
+                    QLatin1String("))"));
     }
     return a;
 }
@@ -271,8 +272,8 @@ Expr Parser::notExpr()
 Expr Parser::comparisonOf(Expr left, const QString& op, Expr right)
 {
     bool collate = !(left.notText() || right.notText());
-    return condition(u'(' + left.value() + (collate ? kCollate : QString()) + u' ' + op + u' ' + right.value() +
-                     u')');
+    return condition(u'(' + left.value() + (collate ? kCollate : QString()) + u' ' + op + u' ' +
+                     right.value() + u')');
 }
 
 Expr Parser::comparison()
@@ -294,7 +295,8 @@ Expr Parser::comparison()
         }
         if (acceptWord("LIKE")) {
             Expr pattern = concatenation();
-            a = condition(u'(' + a.value() + (negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE ")) +
+            a = condition(u'(' + a.value() +
+                          (negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE ")) +
                           pattern.value() + u')');
         } else if (acceptWord("IN")) {
             a = inList(a, negated);
@@ -304,14 +306,15 @@ Expr Parser::comparison()
             Expr high = concatenation();
             bool collate = !(a.notText() || (low.notText() && high.notText()));
             a = condition(u'(' + a.value() + (collate ? kCollate : QString()) +
-                          (negated ? QLatin1String(" NOT BETWEEN ") : QLatin1String(" BETWEEN ")) + low.value() +
-                          QLatin1String(" AND ") + high.value() + u')');
+                          (negated ? QLatin1String(" NOT BETWEEN ") : QLatin1String(" BETWEEN ")) +
+                          low.value() + QLatin1String(" AND ") + high.value() + u')');
         } else if (negated) {
             fail(QStringLiteral("LIKE, IN or BETWEEN"));
         } else if (acceptWord("IS")) {
             bool isNot = acceptWord("NOT");
             expectWord("NULL");
-            a = condition(u'(' + a.value() + (isNot ? QLatin1String(" IS NOT NULL)") : QLatin1String(" IS NULL)")));
+            a = condition(u'(' + a.value() +
+                          (isNot ? QLatin1String(" IS NOT NULL)") : QLatin1String(" IS NULL)")));
         } else {
             return a;
         }
@@ -541,16 +544,13 @@ QString Parser::subquery()
 
 Expr Parser::columnReference()
 {
-    QString sql;
-    QString last;
-    for (;;) {
-        last = rawName("a name");
-        if (!sql.isEmpty())
-            sql += u'.';
-        sql += sqlName(last);
-        if (!isOp(".") || isOp("*", 1))
-            break;
+    // column or table.column
+    QString last = rawName("a name");
+    QString sql = sqlName(last);
+    if (isOp(".") && !isOp("*", 1)) {
         take();
+        last = rawName("a column name");
+        sql += u'.' + sqlName(last);
     }
     Expr e;
     e.sql = sql;
@@ -585,8 +585,8 @@ Expr Parser::functionCall()
         expectOp(")");
         bool minMax = upper == QLatin1String("MIN") || upper == QLatin1String("MAX");
         Expr e;
-        e.sql = upper.toLower() + u'(' + distinct + arg.value() + (minMax && !arg.notText() ? kCollate : QString()) +
-                u')';
+        e.sql = upper.toLower() + u'(' + distinct + arg.value() +
+                (minMax && !arg.notText() ? kCollate : QString()) + u')';
         e.type = minMax ? arg.type : ValueType::Number;
         if (e.type == ValueType::Null)
             e.type = ValueType::Unknown;

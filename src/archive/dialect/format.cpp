@@ -170,10 +170,9 @@ struct DateToken
 
 QVector<DateToken> dateTokens(const QString& p)
 {
-    static const char* const tokens[] = {"dddddd", "ddddd", "dddd", "ddd", "dd", "d", "ww", "w", "mmmm",
-                                         "mmm",    "mm",    "m",    "q",   "yyyy", "yy", "y", "hh", "h",
-                                         "nn",     "n",     "ss",   "s",   "ttttt", "am/pm", "a/p", "ampm",
-                                         "c"};
+    static const char* const tokens[] = {
+        "dddddd", "ddddd", "dddd", "ddd", "dd", "d", "ww", "w", "mmmm",  "mmm",   "mm",  "m",    "q", "yyyy",
+        "yy",     "y",     "hh",   "h",   "nn", "n", "ss", "s", "ttttt", "am/pm", "a/p", "ampm", "c"};
     QVector<DateToken> out;
     auto literal = [&out](const QString& s) {
         if (!out.isEmpty() && out.back().token.isEmpty())
@@ -228,7 +227,8 @@ QString formatDate(const dates::Moment& m, const QString& pattern, int firstDay,
     QVector<DateToken> tokens = dateTokens(pattern);
     bool twelveHours = false, hasDay = false;
     for (const DateToken& t : tokens) {
-        if (t.token == QLatin1String("am/pm") || t.token == QLatin1String("a/p") || t.token == QLatin1String("ampm"))
+        if (t.token == QLatin1String("am/pm") || t.token == QLatin1String("a/p") ||
+            t.token == QLatin1String("ampm"))
             twelveHours = true;
         if (t.token == QLatin1String("d") || t.token == QLatin1String("dd"))
             hasDay = true;
@@ -437,7 +437,8 @@ QString formatNumberSection(double value, const QString& section, const QLocale&
         int intDigits = std::max<int>(1, int(intPlaces.size()));
         exponent = int(std::floor(std::log10(v))) - (intDigits - 1);
         for (int tries = 0; tries < 2; ++tries) {
-            numbers::Decimal m = numbers::toDecimal(v / std::pow(10.0, exponent), decimals, Rounding::HalfAwayFromZero);
+            numbers::Decimal m =
+                numbers::toDecimal(v / std::pow(10.0, exponent), decimals, Rounding::HalfAwayFromZero);
             if (m.integerDigits.size() > intDigits)
                 ++exponent;
             else
@@ -715,10 +716,8 @@ std::optional<QString> format(const Value& value, const QString& pattern, int fi
     {
         const char* name;
         const char* pattern;
-    } numberNames[] = {{"fixed", "0.00"},
-                       {"standard", "#,##0.00"},
-                       {"percent", "0.00%"},
-                       {"scientific", "0.00E+00"}};
+    } numberNames[] = {
+        {"fixed", "0.00"}, {"standard", "#,##0.00"}, {"percent", "0.00%"}, {"scientific", "0.00E+00"}};
     auto numberNamed = [&](auto f) -> std::optional<QString> {
         if (value.kind == Value::Null)
             return std::nullopt;
@@ -727,10 +726,12 @@ std::optional<QString> format(const Value& value, const QString& pattern, int fi
     };
     for (const auto& n : numberNames) {
         if (named == QLatin1String(n.name))
-            return numberNamed([&](double v) -> QString { return formatNumber(v, {QLatin1String(n.pattern)}, locale); });
+            return numberNamed(
+                [&](double v) -> QString { return formatNumber(v, {QLatin1String(n.pattern)}, locale); });
     }
     if (named == QLatin1String("general number"))
-        return numberNamed([&](double v) -> QString { return numbers::toText(v, locale.decimalPoint().at(0)); });
+        return numberNamed(
+            [&](double v) -> QString { return numbers::toText(v, locale.decimalPoint().at(0)); });
     if (named == QLatin1String("currency"))
         return numberNamed([&](double v) -> QString { return locale.toCurrencyString(v); });
     static const struct

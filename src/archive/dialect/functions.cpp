@@ -14,7 +14,8 @@ namespace archive::dialect::detail {
 // Call
 
 Call::Call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-    : m_ctx(ctx), m_argc(argc), m_argv(argv), m_context(static_cast<ConnectionContext*>(sqlite3_user_data(ctx)))
+    : m_ctx(ctx), m_argc(argc), m_argv(argv),
+      m_context(static_cast<ConnectionContext*>(sqlite3_user_data(ctx)))
 {
 }
 
@@ -145,7 +146,8 @@ void Call::resultDate(const dates::Moment& m)
 
 void typeMismatch(const char* function, const QString& value)
 {
-    throw FunctionError(QStringLiteral("Type mismatch in %1: \"%2\".").arg(QLatin1String(function), value.left(60)));
+    throw FunctionError(
+        QStringLiteral("Type mismatch in %1: \"%2\".").arg(QLatin1String(function), value.left(60)));
 }
 
 namespace {
@@ -239,7 +241,7 @@ void integerDivide(Call& c)
     qint64 a = c.wholeNumber(0), b = c.wholeNumber(1);
     if (b == 0)
         throw FunctionError(QStringLiteral("Division by zero."));
-    if (b == -1) {
+    if (b == -1 && a == std::numeric_limits<qint64>::min()) {
         c.result(-double(a));
         return;
     }
@@ -368,8 +370,7 @@ void instr(Call& c)
     c.resultInteger(s.indexOf(sought, int(start - 1), cs) + 1);
 }
 
-template <QString (*F)(const QString&)>
-void textFunction(Call& c)
+template <QString (*F)(const QString&)> void textFunction(Call& c)
 {
     if (c.isNull(0))
         return c.resultNull();
@@ -564,8 +565,7 @@ void val(Call& c)
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
-template <qint64 Low, qint64 High>
-void toWhole(Call& c)
+template <qint64 Low, qint64 High> void toWhole(Call& c)
 {
     if (c.isNull(0))
         return c.resultNull();
@@ -605,8 +605,7 @@ void ccur(Call& c)
     c.result(numbers::round(c.number(0), 4, numbers::Rounding::HalfEven));
 }
 
-template <double (*F)(double)>
-void wholePart(Call& c)
+template <double (*F)(double)> void wholePart(Call& c)
 {
     if (c.isNull(0))
         return c.resultNull();

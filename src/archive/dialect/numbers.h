@@ -18,7 +18,7 @@ enum class Rounding
 // the old engine did, so 2.675 rounds like the number the user wrote.
 struct Decimal
 {
-    QString integerDigits; // no leading zeros; "0" for a value below 1
+    QString integerDigits;  // no leading zeros; "0" for a value below 1
     QString fractionDigits; // exactly `decimals` digits
 };
 Decimal toDecimal(double value, int decimals, Rounding rounding);

@@ -24,12 +24,11 @@ enum class ValueType
 // One rewritten expression.
 struct Expr
 {
-    QString sql;       // the SQLite text; for a condition its SQLite truth value (1, 0 or NULL)
+    QString sql; // the SQLite text; for a condition its SQLite truth value (1, 0 or NULL)
     ValueType type = ValueType::Unknown;
     bool condition = false; // where a value is wanted it becomes -1/0, the old engine's yes/no
-    QString valueSql;  // when set, the text to use where a value is wanted (bitwise Not/And/Or)
-    QString name;      // a bare column reference: the column's name
-    bool aggregate = false;
+    QString valueSql;       // when set, the text to use where a value is wanted (bitwise Not/And/Or)
+    QString name;           // a bare column reference: the column's name
 
     QString value() const;
     bool notText() const { return condition || type == ValueType::Number || type == ValueType::Null; }
@@ -58,12 +57,41 @@ private:
     // tokens
     const Token& peek(int ahead = 0) const;
     const Token& take();
-    bool isWord(const char* upper, int ahead = 0) const;
-    bool acceptWord(const char* upper);
-    void expectWord(const char* upper);
-    bool isOp(const char* op, int ahead = 0) const;
-    bool acceptOp(const char* op);
-    void expectOp(const char* op);
+    // The words and operators are literals: their lengths are known when compiled.
+    template <size_t N> bool isWord(const char (&upper)[N], int ahead = 0) const
+    {
+        const Token& t = peek(ahead);
+        return t.kind == Token::Name && t.upper == QLatin1String(upper, N - 1);
+    }
+    template <size_t N> bool acceptWord(const char (&upper)[N])
+    {
+        if (!isWord(upper))
+            return false;
+        take();
+        return true;
+    }
+    template <size_t N> void expectWord(const char (&upper)[N])
+    {
+        if (!acceptWord(upper))
+            fail(QLatin1String(upper, N - 1));
+    }
+    template <size_t N> bool isOp(const char (&op)[N], int ahead = 0) const
+    {
+        const Token& t = peek(ahead);
+        return t.kind == Token::Op && t.text == QLatin1String(op, N - 1);
+    }
+    template <size_t N> bool acceptOp(const char (&op)[N])
+    {
+        if (!isOp(op))
+            return false;
+        take();
+        return true;
+    }
+    template <size_t N> void expectOp(const char (&op)[N])
+    {
+        if (!acceptOp(op))
+            fail(u'"' + QLatin1String(op, N - 1) + u'"');
+    }
     bool isNameToken(int ahead = 0) const;
     [[noreturn]] void fail(const QString& expected) const;
     QString rawName(const char* what);

@@ -1,24 +1,10 @@
 #include "archive/dialect/sqltext.h"
 
-#include <QSet>
 #include <sqlite3.h>
 
 namespace archive::dialect {
 
 namespace {
-
-QSet<QString> makeKeywords()
-{
-    QSet<QString> set;
-    int n = sqlite3_keyword_count();
-    for (int i = 0; i < n; ++i) {
-        const char* name = nullptr;
-        int len = 0;
-        if (sqlite3_keyword_name(i, &name, &len) == SQLITE_OK)
-            set.insert(QString::fromLatin1(name, len).toUpper());
-    }
-    return set;
-}
 
 bool isPlainWord(const QString& name)
 {
@@ -36,19 +22,46 @@ bool isPlainWord(const QString& name)
 
 } // namespace
 
-bool isSqliteKeyword(const QString& upperName)
+bool isSqliteKeyword(const QString& name)
 {
-    static const QSet<QString> keywords = makeKeywords();
-    return keywords.contains(upperName);
+    char buf[32];
+    if (name.size() >= qsizetype(sizeof buf))
+        return false; // SQLite's longest keyword has 17 letters
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name[i].unicode();
+        if (c >= 128)
+            return false;
+        buf[i] = char(c);
+    }
+    return sqlite3_keyword_check(buf, int(name.size())) != 0;
 }
 
 QString sqlName(const QString& name)
 {
-    if (isPlainWord(name) && !isSqliteKeyword(name.toUpper()))
+    if (isPlainWord(name) && !isSqliteKeyword(name))
         return name;
     QString quoted = name;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
+}
+
+QString upperCase(const QString& s)
+{
+    bool lower = false;
+    for (QChar c : s) {
+        if (c.unicode() >= 128)
+            return s.toUpper();
+        lower = lower || (c.unicode() >= 'a' && c.unicode() <= 'z');
+    }
+    if (!lower)
+        return s; // shares the text, no copy
+    QString out(s.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char16_t c = s[i].unicode();
+        d[i] = QChar(c >= 'a' && c <= 'z' ? char16_t(c - 32) : c);
+    }
+    return out;
 }
 
 QString sqlText(const QString& value)

@@ -17,6 +17,9 @@ QString sqlText(const QString& value);
 QString sqlNumber(const QString& written);
 QString sqlNumber(double value);
 
-bool isSqliteKeyword(const QString& upperName);
+bool isSqliteKeyword(const QString& name); // in any case
+
+// Upper case, quick for ASCII names.
+QString upperCase(const QString& s);
 
 } // namespace archive::dialect

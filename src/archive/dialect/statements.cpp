@@ -2,6 +2,8 @@
 #include "archive/dialect/sqltext.h"
 #include "archive/engine.h"
 
+#include <QSet>
+
 namespace archive::dialect {
 
 namespace {
@@ -9,28 +11,41 @@ namespace {
 // Words after a table that end it rather than name it.
 bool endsTableReference(const QString& upper)
 {
-    static const char* const words[] = {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "INNER", "LEFT",
-                                        "RIGHT", "JOIN",  "ON",    "WITH",   "OUTER", "CROSS", "FULL",
+    static const QSet<QString> words = {"WHERE", "GROUP", "ORDER", "HAVING", "UNION",    "INNER", "LEFT",
+                                        "RIGHT", "JOIN",  "ON",    "WITH",   "OUTER",    "CROSS", "FULL",
                                         "SET",   "INTO",  "IN",    "AS",     "RETURNING"};
-    for (const char* w : words) {
-        if (upper == QLatin1String(w))
-            return true;
-    }
-    return false;
+    return words.contains(upper);
 }
 
 bool isTextType(const QString& upper)
 {
-    return upper == QLatin1String("VARCHAR") || upper == QLatin1String("TEXT") || upper == QLatin1String("CHAR") ||
-           upper == QLatin1String("NVARCHAR") || upper == QLatin1String("NCHAR") ||
-           upper == QLatin1String("CHARACTER") || upper == QLatin1String("ALPHANUMERIC") ||
-           upper == QLatin1String("STRING");
+    return upper == QLatin1String("VARCHAR") || upper == QLatin1String("TEXT") ||
+           upper == QLatin1String("CHAR") || upper == QLatin1String("NVARCHAR") ||
+           upper == QLatin1String("NCHAR") || upper == QLatin1String("CHARACTER") ||
+           upper == QLatin1String("ALPHANUMERIC") || upper == QLatin1String("STRING");
+}
+
+// The old engine's type names; SQLite takes them as written.
+bool isKnownType(const QString& upper)
+{
+    static const QSet<QString> types = {
+        "TEXT",    "VARCHAR",  "CHAR",       "NVARCHAR", "NCHAR",         "CHARACTER",  "ALPHANUMERIC",
+        "STRING",  "MEMO",     "LONGCHAR",   "LONGTEXT", "NOTE",          "NTEXT",      "BYTE",
+        "TINYINT", "INTEGER1", "SHORT",      "SMALLINT", "INTEGER2",      "LONG",       "INT",
+        "INTEGER", "INTEGER4", "SINGLE",     "REAL",     "FLOAT4",        "IEEESINGLE", "DOUBLE",
+        "FLOAT",   "FLOAT8",   "IEEEDOUBLE", "NUMBER",   "NUMERIC",       "CURRENCY",   "MONEY",
+        "DECIMAL", "DEC",      "DATETIME",   "DATE",     "TIME",          "TIMESTAMP",  "BIT",
+        "YESNO",   "LOGICAL",  "LOGICAL1",   "BOOLEAN",  "LONGBINARY",    "GENERAL",    "OLEOBJECT",
+        "IMAGE",   "BINARY",   "VARBINARY",  "COUNTER",  "AUTOINCREMENT", "GUID",       "UNIQUEIDENTIFIER",
+    };
+    return types.contains(upper);
 }
 
 bool isYesNoType(const QString& upper)
 {
-    return upper == QLatin1String("BIT") || upper == QLatin1String("YESNO") || upper == QLatin1String("LOGICAL") ||
-           upper == QLatin1String("LOGICAL1") || upper == QLatin1String("BOOLEAN");
+    return upper == QLatin1String("BIT") || upper == QLatin1String("YESNO") ||
+           upper == QLatin1String("LOGICAL") || upper == QLatin1String("LOGICAL1") ||
+           upper == QLatin1String("BOOLEAN");
 }
 
 } // namespace
@@ -51,46 +66,6 @@ const Token& Parser::take()
     return t;
 }
 
-bool Parser::isWord(const char* upper, int ahead) const
-{
-    const Token& t = peek(ahead);
-    return t.kind == Token::Name && t.upper == QLatin1String(upper);
-}
-
-bool Parser::acceptWord(const char* upper)
-{
-    if (!isWord(upper))
-        return false;
-    take();
-    return true;
-}
-
-void Parser::expectWord(const char* upper)
-{
-    if (!acceptWord(upper))
-        fail(QLatin1String(upper));
-}
-
-bool Parser::isOp(const char* op, int ahead) const
-{
-    const Token& t = peek(ahead);
-    return t.kind == Token::Op && t.text == QLatin1String(op);
-}
-
-bool Parser::acceptOp(const char* op)
-{
-    if (!isOp(op))
-        return false;
-    take();
-    return true;
-}
-
-void Parser::expectOp(const char* op)
-{
-    if (!acceptOp(op))
-        fail(u'"' + QLatin1String(op) + u'"');
-}
-
 bool Parser::isNameToken(int ahead) const
 {
     const Token& t = peek(ahead);
@@ -101,7 +76,8 @@ void Parser::fail(const QString& expected) const
 {
     const Token& t = peek();
     if (t.kind == Token::End)
-        throw DbError(QStringLiteral("Cannot read the statement: expected %1, but the statement ends.").arg(expected));
+        throw DbError(
+            QStringLiteral("Cannot read the statement: expected %1, but the statement ends.").arg(expected));
     QString found = t.kind == Token::Text ? sqlText(t.text) : t.text;
     if (found.size() > 40)
         found = found.left(40) + QStringLiteral("...");
@@ -247,7 +223,8 @@ QString Parser::selectCore(bool topLevel, bool inCompound, Query* info)
     }
     QString limit;
     if (acceptWord("TOP")) {
-        if (peek().kind != Token::Number || peek().text.contains(u'.') || peek().text.contains(u'e', Qt::CaseInsensitive))
+        if (peek().kind != Token::Number || peek().text.contains(u'.') ||
+            peek().text.contains(u'e', Qt::CaseInsensitive))
             fail(QStringLiteral("a whole number after TOP"));
         limit = take().text;
         if (isWord("PERCENT"))
@@ -576,19 +553,28 @@ Statement Parser::createStatement()
     QString table = rawName("a table name");
     expectOp("(");
     QString body;
+    int columns = 0;
+    bool constraints = false;
     do {
         if (!body.isEmpty())
             body += QLatin1String(", ");
         if (acceptWord("CONSTRAINT")) {
             QString name = sqlName(rawName("a constraint name"));
             body += QLatin1String("CONSTRAINT ") + name + u' ' + tableConstraint();
+            constraints = true;
         } else if (isWord("PRIMARY") || isWord("UNIQUE") || isWord("FOREIGN") || isWord("CHECK")) {
             body += tableConstraint();
+            constraints = true;
         } else {
+            if (constraints)
+                throw DbError(QStringLiteral("In CREATE TABLE the columns come before the constraints."));
             QString column, type;
             body += columnDefinition(&column, &type);
+            ++columns;
         }
     } while (acceptOp(","));
+    if (columns == 0)
+        throw DbError(QStringLiteral("CREATE TABLE needs at least one column."));
     expectOp(")");
     Statement st;
     st.sql = QLatin1String("CREATE TABLE ") + sqlName(table) + QLatin1String(" (") + body + u')';
@@ -597,12 +583,12 @@ Statement Parser::createStatement()
 }
 
 // A column's name, type and constraints; the column's type brings the constraints the old engine's
-// type implied: a text's size limit, and a yes/no that never holds NULL.
+// type implied: a text's size limit, a byte's range, and a yes/no that never holds NULL.
 QString Parser::columnDefinition(QString* column, QString* typeText)
 {
     *column = rawName("a column name");
     const Token& typeToken = peek();
-    if (typeToken.kind != Token::Name)
+    if (typeToken.kind != Token::Name || !isKnownType(typeToken.upper))
         fail(QStringLiteral("a column type"));
     QString typeUpper = typeToken.upper;
     *typeText = take().text;
@@ -681,6 +667,9 @@ QString Parser::columnDefinition(QString* column, QString* typeText)
     }
     if (isTextType(typeUpper) && !size.isEmpty())
         sql += QLatin1String(" CHECK(length(") + name + QLatin1String(")<=") + size + u')';
+    if (typeUpper == QLatin1String("BYTE") || typeUpper == QLatin1String("TINYINT") ||
+        typeUpper == QLatin1String("INTEGER1"))
+        sql += QLatin1String(" CHECK(") + name + QLatin1String(" BETWEEN 0 AND 255)");
     if (isYesNoType(typeUpper)) {
         if (!notNull)
             sql += QLatin1String(" NOT NULL");

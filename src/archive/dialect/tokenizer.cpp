@@ -1,6 +1,7 @@
 #include "archive/dialect/tokenizer.h"
 
 #include "archive/dialect/dates.h"
+#include "archive/dialect/sqltext.h"
 #include "archive/engine.h"
 
 namespace archive::dialect {
@@ -34,6 +35,9 @@ bool isAsciiDigit(QChar c)
 
 std::vector<Token> tokenize(const QString& sql)
 {
+    // SQLite stops reading at a NUL, wherever it stands: the statement would be cut.
+    if (int nul = int(sql.indexOf(QChar(0))); nul >= 0)
+        fail(QStringLiteral("a NUL character"), nul);
     std::vector<Token> tokens;
     tokens.reserve(sql.size() / 4 + 4);
     const int n = int(sql.size());
@@ -46,9 +50,7 @@ std::vector<Token> tokenize(const QString& sql)
         }
         Token t;
         t.pos = i;
-        if (c.unicode() == 0) {
-            fail(QStringLiteral("a NUL character"), i);
-        } else if (c == u';') {
+        if (c == u';') {
             for (int j = i + 1; j < n; ++j) {
                 if (!sql[j].isSpace())
                     throw DbError(QStringLiteral("Only one statement can be run at a time: text follows the "
@@ -65,7 +67,7 @@ std::vector<Token> tokenize(const QString& sql)
                 ++i;
             t.kind = Token::Name;
             t.text = sql.mid(start, i - start);
-            t.upper = t.text.toUpper();
+            t.upper = upperCase(t.text);
         } else if (c == u'[') {
             int end = sql.indexOf(u']', i + 1);
             if (end < 0)
@@ -91,8 +93,6 @@ std::vector<Token> tokenize(const QString& sql)
                     }
                     break;
                 }
-                if (sql[j].unicode() == 0)
-                    fail(QStringLiteral("a NUL character"), j);
                 value += sql[j];
                 ++j;
             }
@@ -142,19 +142,18 @@ std::vector<Token> tokenize(const QString& sql)
             t.kind = Token::Parameter;
             t.text = sql.mid(start, i - start);
         } else {
-            static const char* const twoChar[] = {"<>", "<=", ">="};
+            // Shared texts: an operator token costs no allocation.
+            static const QString ops[] = {"<>", "<=", ">=", "=", "<", ">", "+", "-", "*",
+                                          "/",  "\\", "^",  "&", "(", ")", ",", "."};
             t.kind = Token::Op;
-            for (const char* op : twoChar) {
-                if (i + 1 < n && sql[i] == QLatin1Char(op[0]) && sql[i + 1] == QLatin1Char(op[1])) {
-                    t.text = QLatin1String(op, 2);
+            for (const QString& op : ops) {
+                if (QStringView(sql).mid(i, op.size()) == op) {
+                    t.text = op;
                     break;
                 }
             }
-            if (t.text.isEmpty()) {
-                if (!QStringView(u"=<>+-*/\\^&(),.").contains(c))
-                    fail(QStringLiteral("the unexpected character \"%1\"").arg(c), i);
-                t.text = c;
-            }
+            if (t.text.isEmpty())
+                fail(QStringLiteral("the unexpected character \"%1\"").arg(c), i);
             i += int(t.text.size());
         }
         tokens.push_back(std::move(t));

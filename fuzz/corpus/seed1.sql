@@ -1,0 +1,1 @@
+SELECT ID,ID_Parent,Name,Client FROM Clients order by ID_Parent,Client,ID,Name

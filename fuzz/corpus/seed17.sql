@@ -1,0 +1,1 @@
+SELECT "Mr. "+Name & "!", Left(Name,2), Mid(Name,2,3), InStr(1,Name,"l",1) FROM Clients WHERE Name Like "%ü%"

@@ -1,0 +1,1 @@
+SELECT IIf(N>1,"big",Nz(S,"none")), Format(D,"dd.mm.yyyy hh:nn:ss"), Format(N,"#,##0.00;(0.00);\"zero\"") FROM T

@@ -1,0 +1,1 @@
+SELECT Year(D), DateAdd("m",1,D), DateDiff("ww",#2024-01-01#,D,2,2), DatePart("q",D), DateSerial(2024,13,0) FROM T

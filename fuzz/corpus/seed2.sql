@@ -1,0 +1,1 @@
+SELECT ID_Document,ID,Document_Name,Document_Date From Documents Where ID=:ID

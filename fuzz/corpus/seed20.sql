@@ -1,0 +1,1 @@
+SELECT TOP 2 Name FROM Clients ORDER BY Name DESC

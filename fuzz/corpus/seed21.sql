@@ -1,0 +1,1 @@
+SELECT a.Name FROM (Clients AS a INNER JOIN Documents d ON a.ID = d.ID) LEFT JOIN T ON T.ID=a.ID

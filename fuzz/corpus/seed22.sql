@@ -1,0 +1,1 @@
+SELECT 1+2*3, 5- -3, 2^-1, 7 Mod 3, 7 \ 2, Not 5, True Xor False, 3 Between 1 And 5, "b" In ("A","B")

@@ -1,0 +1,1 @@
+SELECT Round(N,1), CInt(S), Val(S), Str(N), CStr(N), Chr(65), Asc("A"), String(3,"x"), Space(2) FROM T

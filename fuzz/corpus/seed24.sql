@@ -1,0 +1,1 @@
+SELECT Replace(S,"b","XX",1,-1,1), StrComp(S,"ABC"), UCase(S), LCase(S), Trim(" a "), Len(S) FROM T

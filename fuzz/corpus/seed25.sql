@@ -1,0 +1,1 @@
+SELECT Name FROM Clients WHERE EXISTS (SELECT 1 FROM Documents WHERE Documents.ID = Clients.ID) GROUP BY Name HAVING Count(*) > 0

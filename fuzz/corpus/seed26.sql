@@ -1,0 +1,1 @@
+SELECT [Name] AS [The Name] FROM [Clients] WHERE #3/5/2024 6:00 PM# > D Or IsNull(D)

@@ -1,0 +1,1 @@
+SELECT Count(0) FROM Clients where Client=1

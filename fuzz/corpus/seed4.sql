@@ -1,0 +1,1 @@
+INSERT INTO Clients (ID,ID_Parent,Name,Client) Values (:ID,:ID_Parent,:Name,:Client)

@@ -1,0 +1,1 @@
+Delete From Clients Where ID=:ID

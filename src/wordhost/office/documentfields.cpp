@@ -1,0 +1,202 @@
+// Legacy form fields: the office keeps them as fieldmarks. They are read from the flat ODF text in
+// one call; a field to be written is found by walking the text portions of the body and its tables
+// up to the fieldmark of that name.
+
+#include "wordhost/office/documentprivate.h"
+#include "wordhost/office/formfieldscan.h"
+
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/SequenceOutputStream.hpp>
+#include <com/sun/star/io/XSequenceOutputStream.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/text/XFormField.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+
+#include <vector>
+
+// XFormField is marked deprecated, yet it is the office's only interface to fieldmarks.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace office {
+
+using namespace detail;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+// Walks the portions of the body and its tables to the fieldmark of a name.
+class Finder
+{
+public:
+    explicit Finder(QString fieldmarkName) : m_name(std::move(fieldmarkName)) {}
+
+    Reference<css::text::XFormField> found;
+
+    void walk(const Reference<css::text::XText>& text)
+    {
+        const Reference<css::container::XEnumeration> paragraphs =
+            Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+        while (!found.is() && paragraphs->hasMoreElements()) {
+            const Any element = paragraphs->nextElement();
+            const Reference<css::text::XTextTable> table(element, UNO_QUERY);
+            if (table.is()) {
+                for (const rtl::OUString& cell : table->getCellNames()) {
+                    walk(Reference<css::text::XText>(table->getCellByName(cell), UNO_QUERY_THROW));
+                    if (found.is())
+                        return;
+                }
+                continue;
+            }
+            const Reference<css::container::XEnumerationAccess> portions(element, UNO_QUERY);
+            if (portions.is())
+                walkParagraph(portions);
+        }
+    }
+
+private:
+    void walkParagraph(const Reference<css::container::XEnumerationAccess>& paragraph)
+    {
+        static const Sequence<rtl::OUString> names = [] {
+            Sequence<rtl::OUString> n(2);
+            n.getArray()[0] = "TextPortionType";
+            n.getArray()[1] = "Bookmark";
+            return n;
+        }();
+        const Reference<css::container::XEnumeration> portions = paragraph->createEnumeration();
+        while (portions->hasMoreElements()) {
+            const Reference<css::beans::XMultiPropertySet> portion(portions->nextElement(), UNO_QUERY);
+            if (!portion.is())
+                continue;
+            const Sequence<Any> values = portion->getPropertyValues(names);
+            const QString type = toQ(values[0].get<rtl::OUString>());
+            if (type != QLatin1String("TextFieldStart") && type != QLatin1String("TextFieldStartEnd"))
+                continue;
+            const Reference<css::container::XNamed> named(values[1], UNO_QUERY);
+            if (named.is() && toQ(named->getName()) == m_name) {
+                found.set(values[1], UNO_QUERY);
+                return;
+            }
+        }
+    }
+
+    QString m_name;
+};
+
+QList<FormField> readFields(const Document::Private& d)
+{
+    const Reference<css::io::XSequenceOutputStream> out =
+        css::io::SequenceOutputStream::create(d.session->context);
+    Reference<css::frame::XStorable>(d.model, UNO_QUERY_THROW)
+        ->storeToURL("private:stream",
+                     props({prop("FilterName", Any(rtl::OUString("OpenDocument Text Flat XML"))),
+                            prop("OutputStream", Any(Reference<css::io::XOutputStream>(out.get())))}));
+    const Sequence<sal_Int8> bytes = out->getWrittenBytes();
+    return formFieldsFromFlatOdf(
+        QByteArray(reinterpret_cast<const char*>(bytes.getConstArray()), bytes.getLength()));
+}
+
+Reference<css::text::XText> bodyText(const Reference<css::frame::XModel>& model)
+{
+    return Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
+}
+
+struct Found
+{
+    FormField info;
+    Reference<css::text::XFormField> field;
+};
+
+Found fieldAt(const Document::Private& d, int index)
+{
+    const QList<FormField> fields = readFields(d);
+    if (index < 0 || index >= fields.size())
+        throw dv::Error(QStringLiteral("The document has no form field number %1.").arg(index + 1));
+    Finder finder(fields.at(index).fieldmarkName);
+    finder.walk(bodyText(d.model));
+    if (!finder.found.is())
+        throw dv::Error(QStringLiteral("Form field %1 lies where it cannot be written.").arg(index + 1));
+    return {fields.at(index), finder.found};
+}
+
+// The field's result lies between its start mark and its end mark (after the separator, which the
+// office keeps when the range is replaced).
+void setResult(const Reference<css::text::XFormField>& field, const QString& value)
+{
+    const Reference<css::text::XTextRange> anchor =
+        Reference<css::text::XTextContent>(field, UNO_QUERY_THROW)->getAnchor();
+    const Reference<css::text::XText> text = anchor->getText();
+    const Reference<css::text::XTextCursor> cursor = text->createTextCursorByRange(anchor->getStart());
+    cursor->goRight(1, false);
+    cursor->gotoRange(anchor->getEnd(), true);
+    cursor->goLeft(1, true);
+    cursor->setString(toOU(value));
+}
+
+} // namespace
+
+QList<FormField> Document::formFields() const
+{
+    return d->call(QStringLiteral("reading the form fields"), [&] { return readFields(*d); });
+}
+
+int Document::formFieldIndex(const QString& name) const
+{
+    const QList<FormField> fields = formFields();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == name)
+            return i;
+    }
+    return -1;
+}
+
+void Document::setFormFieldResult(int index, const QString& value)
+{
+    d->call(QStringLiteral("writing form field %1").arg(index + 1), [&] {
+        const Found f = fieldAt(*d, index);
+        if (f.info.type != FormFieldType::Text && f.info.type != FormFieldType::Date)
+            throw dv::Error(QStringLiteral("Form field %1 takes no text.").arg(index + 1));
+        setResult(f.field, value);
+    });
+}
+
+void Document::setFormFieldChecked(int index, bool checked)
+{
+    d->call(QStringLiteral("writing form field %1").arg(index + 1), [&] {
+        const Found f = fieldAt(*d, index);
+        if (f.info.type != FormFieldType::CheckBox)
+            throw dv::Error(QStringLiteral("Form field %1 is no check box.").arg(index + 1));
+        Reference<css::beans::XPropertySet>(f.field, UNO_QUERY_THROW)
+            ->setPropertyValue("Checked", Any(checked));
+    });
+}
+
+void Document::setFormFieldDateFormat(int index, const QString& format)
+{
+    d->call(QStringLiteral("writing form field %1").arg(index + 1), [&] {
+        const Found f = fieldAt(*d, index);
+        if (f.info.type != FormFieldType::Date)
+            throw dv::Error(QStringLiteral("Form field %1 is no date field.").arg(index + 1));
+        const Reference<css::container::XNameContainer> params = f.field->getParameters();
+        if (params->hasByName("DateFormat"))
+            params->replaceByName("DateFormat", Any(toOU(format)));
+        else
+            params->insertByName("DateFormat", Any(toOU(format)));
+    });
+}
+
+} // namespace office
