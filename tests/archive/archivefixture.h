@@ -89,7 +89,7 @@ struct FreshArchive
     QString plan(const QString& sql)
     {
         auto& raw = static_cast<archive::sqlite::SqliteConnection&>(*db);
-        const auto r = raw.query(QStringLiteral("EXPLAIN QUERY PLAN ") + archive::dialect::parse(sql).sql);
+        const auto r = raw.query(QStringLiteral("EXPLAIN QUERY PLAN ") + raw.sqliteText(sql));
         QStringList steps;
         for (int i = 0; i < r.rowCount(); ++i)
             steps << r.at(i, 3).toString();

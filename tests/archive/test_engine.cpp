@@ -26,6 +26,7 @@ private Q_SLOTS:
     void sharedDatasetEditPostCancel();
     void sharedDatasetPostsToATableWithoutKey();
     void failedPostKeepsTheEdit();
+    void textComparisonsFollowTheColumnsType();
 };
 
 void TestEngine::cursorMovesAndLocates()
@@ -250,6 +251,23 @@ void TestEngine::failedPostKeepsTheEdit()
     ds.setFieldValue("Name", "Smyth");
     ds.post();
     QCOMPARE(a.scalar("SELECT Name FROM Clients").toString(), QString("Smyth"));
+}
+
+void TestEngine::textComparisonsFollowTheColumnsType()
+{
+    FreshArchive a;
+    a.addClient("Smith");
+    // A text column whose name looks like a key still compares without regard to case.
+    a.addUserTable("Codes", {{"ID_Code", "VARCHAR(10)"}, {"Val", "LONG"}});
+    a.db->execute("INSERT INTO Codes (ID, ID_Code) VALUES (1, 'abc')");
+    QCOMPARE(a.count("Codes", "ID_Code='ABC'"), 1);
+    const QString sql = "SELECT Count(0) FROM Codes WHERE Val='ABC'";
+    QCOMPARE(a.scalar(sql).toInt(), 0);
+    // Another connection turns the number column into text: the statement read before follows.
+    auto other = open(a.path);
+    other->execute(fillStatement(SqlAlterColumn, {"Codes", "Val", "VARCHAR(10)"}));
+    other->execute("UPDATE Codes SET Val='abc'");
+    QCOMPARE(a.scalar(sql).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

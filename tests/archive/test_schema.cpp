@@ -293,7 +293,6 @@ void TestSchema::userTableGetsAnIdIndexAndNoCustomCollationInSchema()
     QVERIFY2(plan.contains("INDEX"), qPrintable(plan));
     // The client tree's read needs no sort.
     const QString clients = a.plan(SqlSelectClients);
-    QEXPECT_FAIL("", "the text collation is added to integer order terms too", Continue);
     QVERIFY2(!clients.contains("TEMP B-TREE"), qPrintable(clients));
     // Other tools must read the archive: its definitions name nothing of ours.
     const RowSet defs = a.select("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL");

@@ -7,6 +7,7 @@
 
 #include "archive/engine.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -38,9 +39,26 @@ struct Statement
     QString columnDefinition;
 };
 
+// What the rewrite knows of the archive's tables: which columns hold numbers. A comparison or sort
+// of a column that holds no text needs no collation, and without one SQLite can use its indexes.
+class Schema
+{
+public:
+    void addColumn(const QString& table, const QString& column, bool text);
+    bool hasTable(const QString& table) const { return m_tables.contains(table.toLower()); }
+    // True when the table is known and has the column, holding no text.
+    bool isNumeric(const QString& table, const QString& column) const;
+    bool hasColumn(const QString& table, const QString& column) const;
+    void clear() { m_tables.clear(); }
+
+private:
+    QHash<QString, QHash<QString, bool>> m_tables; // lower-case names; true for a text column
+};
+
 // Parses one statement of the old dialect. Throws DbError for text it cannot read, and for a
 // second statement after ";" (a statement is never silently cut).
-Statement parse(const QString& oldSql);
+// With a schema, columns are typed by it; without one, names ID and ID_... count as numbers.
+Statement parse(const QString& oldSql, const Schema* schema = nullptr);
 
 // Registers the old functions, a Unicode case-insensitive LIKE and the collation the rewritten
 // statements name, on one connection. Call once per connection, before the first statement.

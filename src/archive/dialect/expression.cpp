@@ -546,16 +546,18 @@ Expr Parser::columnReference()
 {
     // column or table.column
     QString last = rawName("a name");
+    QString qualifier;
     QString sql = sqlName(last);
     if (isOp(".") && !isOp("*", 1)) {
         take();
+        qualifier = last;
         last = rawName("a column name");
         sql += u'.' + sqlName(last);
     }
     Expr e;
     e.sql = sql;
     e.name = last;
-    e.type = isKeyName(last) ? ValueType::Number : ValueType::Unknown;
+    e.type = numericColumn(qualifier, last) ? ValueType::Number : ValueType::Unknown;
     return e;
 }
 

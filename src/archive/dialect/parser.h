@@ -50,7 +50,7 @@ struct Query
 class Parser
 {
 public:
-    explicit Parser(const QString& text);
+    explicit Parser(const QString& text, const Schema* schema = nullptr);
     Statement statement();
 
 private:
@@ -149,6 +149,30 @@ private:
         ~DepthGuard() { --m_p->m_depth; }
         Parser* m_p;
     };
+
+    // The tables a statement reads, by the name its columns may be qualified with (alias or table),
+    // innermost select last; for typing columns by the schema.
+    struct Source
+    {
+        QString qualifier;
+        QString table;
+    };
+    void addSource(const QString& qualifier, const QString& table);
+    bool numericColumn(const QString& qualifier, const QString& column) const;
+    struct ScopeGuard
+    {
+        explicit ScopeGuard(Parser* p) : m_p(p), m_size(p->m_sources.size()) { p->m_scopes.push_back(m_size); }
+        ~ScopeGuard()
+        {
+            m_p->m_sources.resize(m_size);
+            m_p->m_scopes.pop_back();
+        }
+        Parser* m_p;
+        size_t m_size;
+    };
+    const Schema* m_schema = nullptr;
+    std::vector<Source> m_sources;
+    std::vector<size_t> m_scopes; // where each select's own sources begin
 
     std::vector<Token> m_tokens;
     size_t m_i = 0;

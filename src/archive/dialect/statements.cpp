@@ -3,6 +3,7 @@
 #include "archive/engine.h"
 
 #include <QSet>
+#include <optional>
 
 namespace archive::dialect {
 
@@ -50,7 +51,63 @@ bool isYesNoType(const QString& upper)
 
 } // namespace
 
-Parser::Parser(const QString& text) : m_tokens(tokenize(text)) {}
+Parser::Parser(const QString& text, const Schema* schema) : m_schema(schema), m_tokens(tokenize(text)) {}
+
+void Schema::addColumn(const QString& table, const QString& column, bool text)
+{
+    m_tables[table.toLower()].insert(column.toLower(), text);
+}
+
+bool Schema::hasColumn(const QString& table, const QString& column) const
+{
+    const auto t = m_tables.constFind(table.toLower());
+    return t != m_tables.cend() && t->contains(column.toLower());
+}
+
+bool Schema::isNumeric(const QString& table, const QString& column) const
+{
+    const auto t = m_tables.constFind(table.toLower());
+    if (t == m_tables.cend())
+        return false;
+    const auto c = t->constFind(column.toLower());
+    return c != t->cend() && !*c;
+}
+
+void Parser::addSource(const QString& qualifier, const QString& table)
+{
+    m_sources.push_back({qualifier, table});
+}
+
+bool Parser::numericColumn(const QString& qualifier, const QString& column) const
+{
+    if (!m_schema)
+        return column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
+               column.startsWith(QLatin1String("ID_"), Qt::CaseInsensitive);
+    // Innermost select first: a name is found where SQLite would find it.
+    size_t end = m_sources.size();
+    for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope) {
+        bool found = false, numeric = true;
+        for (size_t i = *scope; i < end; ++i) {
+            const Source& s = m_sources[i];
+            if (!qualifier.isEmpty() && s.qualifier.compare(qualifier, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!m_schema->hasTable(s.table)) {
+                if (!qualifier.isEmpty())
+                    return false;
+                numeric = false; // a derived table or one the schema does not know: maybe text
+                continue;
+            }
+            if (m_schema->hasColumn(s.table, column)) {
+                found = true;
+                numeric = numeric && m_schema->isNumeric(s.table, column);
+            }
+        }
+        if (found || !qualifier.isEmpty())
+            return found && numeric;
+        end = *scope;
+    }
+    return false;
+}
 
 const Token& Parser::peek(int ahead) const
 {
@@ -158,6 +215,7 @@ Statement Parser::selectStatement()
 
 Query Parser::query(bool topLevel)
 {
+    ScopeGuard scope(this);
     Query q;
     struct Core
     {
@@ -209,6 +267,10 @@ Query Parser::query(bool topLevel)
 // One SELECT without ORDER BY; its TOP count goes to info->limit.
 QString Parser::selectCore(bool topLevel, bool inCompound, Query* info)
 {
+    // The first select's tables stay known for the ORDER BY after the whole query.
+    std::optional<ScopeGuard> scope;
+    if (inCompound)
+        scope.emplace(this);
     expectWord("SELECT");
     QString sql = QStringLiteral("SELECT ");
     bool simple = true;
@@ -404,11 +466,15 @@ QString Parser::tablePrimary(QString* singleTable)
         sql = sqlName(table);
         *singleTable = table;
     }
+    const QString table = *singleTable; // empty for a sub-select
     bool as = acceptWord("AS");
     if (as || (isNameToken() && !(peek().kind == Token::Name && endsTableReference(peek().upper)))) {
         QString alias = rawName("an alias name");
         sql += QLatin1String(" AS ") + sqlName(alias);
         singleTable->clear();
+        addSource(alias, table);
+    } else if (!table.isEmpty()) {
+        addSource(table, table);
     }
     return sql;
 }
@@ -500,6 +566,8 @@ Statement Parser::updateStatement()
 {
     expectWord("UPDATE");
     QString table = rawName("a table name");
+    ScopeGuard scope(this);
+    addSource(table, table);
     if (isWord("INNER") || isWord("LEFT") || isWord("RIGHT"))
         throw DbError(QStringLiteral("UPDATE over a join of tables is not supported."));
     expectWord("SET");
@@ -534,6 +602,8 @@ Statement Parser::deleteStatement()
     }
     expectWord("FROM");
     QString table = rawName("a table name");
+    ScopeGuard scope(this);
+    addSource(table, table);
     if (isWord("INNER") || isWord("LEFT") || isWord("RIGHT") || isOp(","))
         throw DbError(QStringLiteral("DELETE over a join of tables is not supported."));
     QString sql = QLatin1String("DELETE FROM ") + sqlName(table);
@@ -799,9 +869,9 @@ Statement Parser::alterStatement()
 
 // ---------------------------------------------------------------------------------------------
 
-Statement parse(const QString& oldSql)
+Statement parse(const QString& oldSql, const Schema* schema)
 {
-    Parser parser(oldSql);
+    Parser parser(oldSql, schema);
     return parser.statement();
 }
 

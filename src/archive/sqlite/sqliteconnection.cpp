@@ -143,11 +143,13 @@ SqliteConnection::SqliteConnection(const QString& path) : m_path(path)
         throw DbError(QStringLiteral("The archive %1 cannot be opened: %2").arg(path, e.message()));
     }
     dialect::registerFunctions(m_db);
+    m_schemaVersion = prepare(QStringLiteral("PRAGMA schema_version"));
 }
 
 SqliteConnection::~SqliteConnection()
 {
     clearCache();
+    sqlite3_finalize(m_schemaVersion);
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -186,15 +188,37 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sqliteSql)
     return stmt;
 }
 
+void SqliteConnection::refreshSchema()
+{
+    qint64 version = -1;
+    if (sqlite3_step(m_schemaVersion) == SQLITE_ROW)
+        version = sqlite3_column_int64(m_schemaVersion, 0);
+    sqlite3_reset(m_schemaVersion);
+    if (version == m_knownSchemaVersion)
+        return;
+    // Statements rewritten for the old definitions may sort or compare a column the wrong way now.
+    clearCache();
+    m_schema.clear();
+    const RowSet cols = query(QStringLiteral("SELECT m.name, p.name, p.type FROM sqlite_master AS m, "
+                                             "pragma_table_info(m.name) AS p WHERE m.type='table'"));
+    for (int r = 0; r < cols.rowCount(); ++r) {
+        const FieldType t = fieldTypeFromDeclared(cols.at(r, 2).toString());
+        const bool text = t == FieldType::WideString || t == FieldType::Memo || t == FieldType::Unknown;
+        m_schema.addColumn(cols.at(r, 0).toString(), cols.at(r, 1).toString(), text);
+    }
+    m_knownSchemaVersion = version;
+}
+
 SqliteConnection::Cached& SqliteConnection::prepared(const QString& sql)
 {
+    refreshSchema();
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
         return *it;
     if (m_cache.size() >= kCacheLimit)
         clearCache();
     Cached c;
-    c.statement = dialect::parse(sql);
+    c.statement = dialect::parse(sql, &m_schema);
     if (c.statement.kind == dialect::Statement::Plain)
         c.stmt = prepare(c.statement.sql);
     return *m_cache.insert(sql, c);

@@ -28,6 +28,8 @@ public:
     void exec(const QString& sqliteSql);
     RowSet query(const QString& sqliteSql, const ParamList& params = {});
     sqlite3* handle() const { return m_db; }
+    // The SQLite text a statement of the old dialect runs as (empty for the rebuild forms).
+    QString sqliteText(const QString& sql) { return prepared(sql).statement.sql; }
 
 private:
     struct Cached
@@ -40,11 +42,16 @@ private:
     RowSet run(sqlite3_stmt* stmt, const ParamList& params, qint64* changes);
     void afterDefinitionChange(const dialect::Statement& st);
     void clearCache();
+    // The rewrite types columns by the tables as they are; another connection may change them.
+    void refreshSchema();
     [[noreturn]] void fail(const QString& context);
 
     QString m_path;
     sqlite3* m_db = nullptr;
     QHash<QString, Cached> m_cache;
+    dialect::Schema m_schema;
+    sqlite3_stmt* m_schemaVersion = nullptr;
+    qint64 m_knownSchemaVersion = -1;
 };
 
 } // namespace archive::sqlite

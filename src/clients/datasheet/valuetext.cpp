@@ -1,0 +1,373 @@
+#include "clients/datasheet/valuetext.h"
+
+#include "archive/dialect/dates.h"
+#include "archive/values.h"
+#include "common/dateformats.h"
+#include "common/error.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace dv::datasheet {
+namespace {
+
+// A separator inside an input mask: mask letters and marks stand for themselves only escaped.
+QString maskLiteral(const QString& separator)
+{
+    static const QString meta = QStringLiteral("AaNnXx90Dd#HhBb<>!{}[]\\;|");
+    QString out;
+    for (const QChar c : separator) {
+        if (meta.contains(c))
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString datePattern()
+{
+    const QString s = dateformats::dateSeparator();
+    return QStringLiteral("dd") + s + QStringLiteral("MM") + s + QStringLiteral("yyyy");
+}
+
+QString timePattern()
+{
+    const QString s = dateformats::timeSeparator();
+    return QStringLiteral("hh") + s + QStringLiteral("mm") + s + QStringLiteral("ss");
+}
+
+[[noreturn]] void invalidDateTime(const QString& text)
+{
+    throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
+}
+
+// Reads the numbers of a date or time text one by one, blanks around them ignored.
+class Scanner
+{
+public:
+    explicit Scanner(const QString& text) : m_text(text) {}
+
+    void skipBlanks()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos].isSpace())
+            ++m_pos;
+    }
+    bool atEnd()
+    {
+        skipBlanks();
+        return m_pos >= m_text.size();
+    }
+    // A number of at most maxDigits digits; digits counts how many there were.
+    std::optional<int> number(int maxDigits, int* digits = nullptr)
+    {
+        skipBlanks();
+        int n = 0;
+        int count = 0;
+        while (m_pos < m_text.size() && m_text[m_pos].isDigit() && count < maxDigits) {
+            n = n * 10 + m_text[m_pos].digitValue();
+            ++m_pos;
+            ++count;
+        }
+        if (digits)
+            *digits = count;
+        if (count == 0 || (m_pos < m_text.size() && m_text[m_pos].isDigit()))
+            return std::nullopt;
+        return n;
+    }
+    bool take(const QString& separator)
+    {
+        skipBlanks();
+        if (separator.isEmpty() || !QStringView(m_text).mid(m_pos).startsWith(separator))
+            return false;
+        m_pos += separator.size();
+        return true;
+    }
+    int pos() const { return m_pos; }
+    void setPos(int pos) { m_pos = pos; }
+
+private:
+    const QString& m_text;
+    int m_pos = 0;
+};
+
+struct Order
+{
+    int day = 0, month = 1, year = 2; // the place of each in the text
+};
+
+Order orderOfShortDateFormat()
+{
+    const QString f = dateformats::shortDateFormat();
+    const qsizetype d = f.indexOf(u'd');
+    const qsizetype m = f.indexOf(u'M');
+    const qsizetype y = f.indexOf(u'y');
+    if (d < 0 || m < 0 || y < 0)
+        return {};
+    Order o;
+    o.day = int((d > m) + (d > y));
+    o.month = int((m > d) + (m > y));
+    o.year = int((y > d) + (y > m));
+    return o;
+}
+
+std::optional<QDate> scanDate(Scanner& s, const Order& order)
+{
+    const QString sep = dateformats::dateSeparator();
+    int values[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    const auto first = s.number(4, &digits[0]);
+    if (!first)
+        return std::nullopt;
+    values[0] = *first;
+    int count = 1;
+    while (count < 3 && s.take(sep)) {
+        // A separator with nothing after it ends the date: the year was left out.
+        const auto n = s.number(4, &digits[count]);
+        if (!n)
+            break;
+        values[count++] = *n;
+    }
+    if (count < 2)
+        return std::nullopt;
+    int day = 0, month = 0, year = 0, yearDigits = 4;
+    if (count == 2) {
+        // Day and month in their order of the format; the year is this one.
+        const bool dayFirst = order.day < order.month;
+        day = values[dayFirst ? 0 : 1];
+        month = values[dayFirst ? 1 : 0];
+        year = QDate::currentDate().year();
+    } else {
+        day = values[order.day];
+        month = values[order.month];
+        year = values[order.year];
+        yearDigits = digits[order.year];
+    }
+    if (yearDigits <= 2)
+        year = archive::dialect::dates::expandYear(year, yearDigits);
+    const QDate date(year, month, day);
+    if (!date.isValid() || date.year() < 100 || date.year() > 9999)
+        return std::nullopt;
+    return date;
+}
+
+std::optional<QTime> scanTime(Scanner& s)
+{
+    const QString sep = dateformats::timeSeparator();
+    const auto h = s.number(2);
+    if (!h || !s.take(sep))
+        return std::nullopt;
+    const auto m = s.number(2);
+    if (!m)
+        return std::nullopt;
+    int sec = 0;
+    if (s.take(sep) && !s.atEnd()) {
+        const auto v = s.number(2);
+        if (!v)
+            return std::nullopt;
+        sec = *v;
+    }
+    if (*h > 23 || *m > 59 || sec > 59)
+        return std::nullopt;
+    return QTime(*h, *m, sec);
+}
+
+QLocale numberLocale()
+{
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+    return loc;
+}
+
+} // namespace
+
+QString dateTimeMask(int parts)
+{
+    const QString d = maskLiteral(dateformats::dateSeparator());
+    const QString t = maskLiteral(dateformats::timeSeparator());
+    const QString date = QStringLiteral("00") + d + QStringLiteral("00") + d + QStringLiteral("0000");
+    const QString time = QStringLiteral("00") + t + QStringLiteral("00") + t + QStringLiteral("00");
+    switch (parts) {
+    case DateAndTime:
+        return date + u' ' + time + QStringLiteral(";_");
+    case DatePart:
+        return date + QStringLiteral(";_");
+    case TimePart:
+        return time + QStringLiteral(";_");
+    default:
+        return QString();
+    }
+}
+
+QString dateTimePattern(int parts)
+{
+    switch (parts) {
+    case DateAndTime:
+        return datePattern() + u' ' + timePattern();
+    case DatePart:
+        return datePattern();
+    case TimePart:
+        return timePattern();
+    default:
+        return QString();
+    }
+}
+
+void applyDateTimeFormats(int parts)
+{
+    switch (parts) {
+    case DateAndTime:
+        dateformats::setLongDateFormat(dateTimePattern(DateAndTime));
+        break;
+    case DatePart:
+        dateformats::setShortDateFormat(dateTimePattern(DatePart));
+        break;
+    case TimePart:
+        dateformats::setShortTimeFormat(dateTimePattern(TimePart));
+        break;
+    default:
+        break;
+    }
+}
+
+int partsOfDayNumber(double dayNumber)
+{
+    const double whole = std::trunc(dayNumber);
+    int parts = NoParts;
+    if (whole != 0)
+        parts |= DatePart;
+    if (dayNumber - whole != 0)
+        parts |= TimePart;
+    return parts;
+}
+
+QString dayNumberText(double dayNumber, int parts)
+{
+    if (parts == NoParts)
+        return QString();
+    return QLocale::c().toString(archive::fromDayNumber(dayNumber), dateTimePattern(parts));
+}
+
+bool isBlankDateTimeText(const QString& text)
+{
+    const QString d = dateformats::dateSeparator();
+    const QString t = dateformats::timeSeparator();
+    for (const QChar c : text) {
+        if (c == u'_' || c.isSpace() || d.contains(c) || t.contains(c))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+QDateTime parseDateTimeText(const QString& text, int parts)
+{
+    QString s = text;
+    s.replace(u'_', u' ');
+    Scanner scan(s);
+    const Order order = (parts & DatePart) ? Order{} : orderOfShortDateFormat();
+    const QDate noDay(1899, 12, 30);
+
+    if (parts == TimePart) {
+        const auto time = scanTime(scan);
+        if (!time || !scan.atEnd())
+            invalidDateTime(text);
+        return QDateTime(noDay, *time);
+    }
+    const auto date = scanDate(scan, order);
+    if (date) {
+        if (scan.atEnd())
+            return QDateTime(*date, QTime(0, 0));
+        const auto time = scanTime(scan);
+        if (time && scan.atEnd())
+            return QDateTime(*date, *time);
+        invalidDateTime(text);
+    }
+    if (parts == NoParts) {
+        scan.setPos(0);
+        const auto time = scanTime(scan);
+        if (time && scan.atEnd())
+            return QDateTime(noDay, *time);
+    }
+    invalidDateTime(text);
+}
+
+namespace {
+
+std::optional<double> numberOf(const QString& t, NumberKind kind)
+{
+    bool ok = false;
+    if (kind == NumberKind::Integer) {
+        const int v = t.toInt(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    }
+    const double v = numberLocale().toDouble(t, &ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+} // namespace
+
+NumberText acceptedNumberText(const QString& text, NumberKind kind, ZeroRule rule)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {NumberText::Accepted, rule == ZeroRule::BlankIsZero ? QStringLiteral("0") : QString()};
+    if (const auto v = numberOf(t, kind)) {
+        if (*v == 0 && rule == ZeroRule::ZeroEmpties)
+            return {NumberText::Partial, t};
+        return {NumberText::Accepted, t};
+    }
+    // A sign, a decimal separator or an exponent mark on its own way to a number.
+    if (numberOf(t + u'1', kind))
+        return {NumberText::Partial, t};
+    return {};
+}
+
+QString settledNumberText(const QString& text, NumberKind kind, ZeroRule rule)
+{
+    const NumberText n = acceptedNumberText(text, kind, rule);
+    if (n.state == NumberText::Accepted)
+        return n.text;
+    return rule == ZeroRule::BlankIsZero ? QStringLiteral("0") : QString();
+}
+
+qint64 integerOf(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+double floatOf(const QString& text)
+{
+    bool ok = false;
+    const double v = numberLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return v;
+}
+
+NumberValidator::NumberValidator(NumberKind kind, ZeroRule rule, QObject* parent)
+    : QValidator(parent), m_kind(kind), m_rule(rule)
+{
+}
+
+QValidator::State NumberValidator::validate(QString& input, int& pos) const
+{
+    const NumberText n = acceptedNumberText(input, m_kind, m_rule);
+    if (n.state == NumberText::Refused)
+        return Invalid;
+    if (n.text != input) {
+        // The trim cuts at the ends: the cursor keeps its place relative to the end.
+        const int fromEnd = int(input.size()) - pos;
+        input = n.text;
+        pos = qBound(0, int(input.size()) - fromEnd, int(input.size()));
+    }
+    return n.state == NumberText::Accepted ? Acceptable : Intermediate;
+}
+
+void NumberValidator::fixup(QString& input) const
+{
+    input = settledNumberText(input, m_kind, m_rule);
+}
+
+} // namespace dv::datasheet
