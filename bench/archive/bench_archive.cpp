@@ -54,11 +54,11 @@ int main(int argc, char** argv)
     QFile::remove(path);
     createIfMissing(path);
     auto conn = open(path);
-    auto& raw = static_cast<sqlite::SqliteConnection&>(*conn);
+    auto* raw = static_cast<sqlite::SqliteConnection*>(conn.get());
 
     QElapsedTimer fill;
     fill.start();
-    raw.exec(QStringLiteral("BEGIN"));
+    raw->exec(QStringLiteral("BEGIN"));
     QStringList tables;
     QList<QStringList> fields;
     for (int t = 1; t <= 3; ++t) {
@@ -99,9 +99,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < clients.size(); i += 10)
             conn->execute(sql, params({{"ID", clients[i]}}));
     }
-    raw.exec(QStringLiteral("COMMIT"));
+    raw->exec(QStringLiteral("COMMIT"));
     std::printf("archive built: %lld clients, %lld folders in %.1f s\n", (long long)clients.size(), 1010LL,
                 double(fill.elapsed()) / 1000.0);
+    // Measured as the program meets the archive: opened anew, its log written back into the file.
+    conn.reset();
+    conn = open(path);
 
     const double readAll = medianMicros(15, [&] {
         Query q(*conn);

@@ -72,17 +72,19 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
 
 QVariant cellValue(sqlite3_stmt* stmt, int c)
 {
-    switch (sqlite3_column_type(stmt, c)) {
+    sqlite3_value* v = sqlite3_column_value(stmt, c);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, c)));
+        return QVariant(qint64(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, c));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                          sqlite3_column_bytes(stmt, c)));
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
+    }
     case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(stmt, c);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt, c)));
+        const void* p = sqlite3_value_blob(v);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(v)));
     }
     default:
         return QVariant();
@@ -252,6 +254,8 @@ RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
+            if (rows.cells.size() == rows.cells.capacity())
+                rows.cells.reserve(qMax<qsizetype>(64, rows.cells.size() * 2));
             for (int c = 0; c < cols; ++c)
                 rows.cells.append(cellValue(stmt, c));
         } else if (rc == SQLITE_DONE) {
