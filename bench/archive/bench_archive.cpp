@@ -80,13 +80,23 @@ int main(int argc, char** argv)
     QList<qint64> clients;
     for (int a = 0; a < 10; ++a) {
         const qint64 f1 = NextKey(*conn, QStringLiteral("ID"));
-        conn->execute(SqlInsertClient, params({{"ID", f1}, {"ID_Parent", 0}, {"Name", QStringLiteral("Region %1").arg(a)}, {"Client", 0}}));
+        conn->execute(
+            SqlInsertClient,
+            params(
+                {{"ID", f1}, {"ID_Parent", 0}, {"Name", QStringLiteral("Region %1").arg(a)}, {"Client", 0}}));
         for (int b = 0; b < 100; ++b) {
             const qint64 f2 = NextKey(*conn, QStringLiteral("ID"));
-            conn->execute(SqlInsertClient, params({{"ID", f2}, {"ID_Parent", f1}, {"Name", QStringLiteral("Office %1").arg(b)}, {"Client", 0}}));
+            conn->execute(SqlInsertClient, params({{"ID", f2},
+                                                   {"ID_Parent", f1},
+                                                   {"Name", QStringLiteral("Office %1").arg(b)},
+                                                   {"Client", 0}}));
             for (int c = 0; c < 100; ++c) {
                 const qint64 id = NextKey(*conn, QStringLiteral("ID"));
-                conn->execute(SqlInsertClient, params({{"ID", id}, {"ID_Parent", f2}, {"Name", QStringLiteral("Client %1-%2-%3").arg(a).arg(b).arg(c)}, {"Client", 1}}));
+                conn->execute(SqlInsertClient,
+                              params({{"ID", id},
+                                      {"ID_Parent", f2},
+                                      {"Name", QStringLiteral("Client %1-%2-%3").arg(a).arg(b).arg(c)},
+                                      {"Client", 1}}));
                 clients << id;
             }
         }
@@ -95,7 +105,8 @@ int main(int argc, char** argv)
     for (int t = 0; t < 3; ++t) {
         const QString sql = QStringLiteral("INSERT INTO %1 (ID,%2) VALUES (:ID,%3)")
                                 .arg(tables[t], fields[t].join(QLatin1Char(',')),
-                                     QStringList(20, QStringLiteral("'some value of moderate length'")).join(QLatin1Char(',')));
+                                     QStringList(20, QStringLiteral("'some value of moderate length'"))
+                                         .join(QLatin1Char(',')));
         for (int i = 0; i < clients.size(); i += 10)
             conn->execute(sql, params({{"ID", clients[i]}}));
     }

@@ -29,8 +29,8 @@ bool createIfMissing(const QString& path)
         QFile::remove(temp);
         throw DbError(QStringLiteral("The archive %1 cannot be written: %2").arg(path, why));
     };
-    if (sqlite3_open_v2(temp.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(temp.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
         fail(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
     QStringList statements = sqlite::initialArchiveStatements();
     statements.prepend(QStringLiteral("BEGIN"));

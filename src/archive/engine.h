@@ -37,9 +37,9 @@ struct Column
 {
     QString name;
     FieldType type = FieldType::Unknown;
-    int size = 0;       // characters of a VARCHAR(n), else 0
-    QString declared;   // the declared type as written in the table definition
-    QString table;      // the table the column comes from, when the engine knows it
+    int size = 0;     // characters of a VARCHAR(n), else 0
+    QString declared; // the declared type as written in the table definition
+    QString table;    // the table the column comes from, when the engine knows it
 };
 
 // Named parameters of a statement, written :Name in its text and matched without regard to case.

@@ -6,9 +6,9 @@ namespace archive {
 
 qint64 NextKey(Connection& db, const QString& counter)
 {
-    static const QStringList counters = {QStringLiteral("ID"),       QStringLiteral("ID_Document"),
+    static const QStringList counters = {QStringLiteral("ID"),          QStringLiteral("ID_Document"),
                                          QStringLiteral("ID_Template"), QStringLiteral("ID_Field"),
-                                         QStringLiteral("ID_Table"), QStringLiteral("ID_Profile")};
+                                         QStringLiteral("ID_Table"),    QStringLiteral("ID_Profile")};
     QString column;
     for (const QString& c : counters)
         if (c.compare(counter, Qt::CaseInsensitive) == 0)

@@ -19,7 +19,7 @@ public:
     QString asString() const;
     qint64 asInteger() const; // 0 for NULL or text that is no number
     double asFloat() const;
-    bool asBoolean() const;   // any non-zero value is Yes
+    bool asBoolean() const; // any non-zero value is Yes
     QDateTime asDateTime() const;
     QByteArray asBytes() const;
     const QVariant& value() const { return *m_value; }
@@ -58,7 +58,8 @@ public:
     int recordCount() const { return m_rows.rowCount(); }
     int recNo() const { return m_pos; } // 0-based; recordCount() past the end
     void moveTo(int row);
-    // Moves to the first row whose column equals value (texts without regard to case); false leaves the cursor.
+    // Moves to the first row whose column equals value (texts without regard to case); false leaves the
+    // cursor.
     bool locate(const QString& column, const QVariant& value);
 
     int fieldCount() const { return m_rows.columns.size(); }

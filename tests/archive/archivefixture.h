@@ -4,9 +4,9 @@
 
 #include "archive/archive.h"
 #include "archive/catalogue.h"
+#include "archive/dialect/dialect.h"
 #include "archive/keys.h"
 #include "archive/query.h"
-#include "archive/dialect/dialect.h"
 #include "archive/sqlite/sqliteconnection.h"
 
 #include <QTemporaryDir>
@@ -29,7 +29,8 @@ struct FreshArchive
     {
         return db->execute(QString::fromLatin1(sql), list(params));
     }
-    archive::RowSet select(const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> params = {})
+    archive::RowSet select(const QString& sql,
+                           std::initializer_list<std::pair<const char*, QVariant>> params = {})
     {
         return db->select(sql, list(params));
     }
@@ -49,21 +50,29 @@ struct FreshArchive
     qint64 addClient(const QString& name, qint64 parent = 0, int client = 1)
     {
         const qint64 id = archive::NextKey(*db, QStringLiteral("ID"));
-        exec(archive::SqlInsertClient, {{"ID", id}, {"ID_Parent", parent}, {"Name", name}, {"Client", client}});
+        exec(archive::SqlInsertClient,
+             {{"ID", id}, {"ID_Parent", parent}, {"Name", name}, {"Client", client}});
         return id;
     }
     qint64 addTemplate(const QString& name, qint64 parent = 0)
     {
         const qint64 id = archive::NextKey(*db, QStringLiteral("ID_Template"));
-        exec(archive::SqlInsertTemplate, {{"ID_Template", id}, {"ID_Parent", parent}, {"Template_Name", name},
-                                          {"Template_FileName", QString()}, {"Template_ReadOnly", 0}, {"Template", 1}});
+        exec(archive::SqlInsertTemplate, {{"ID_Template", id},
+                                          {"ID_Parent", parent},
+                                          {"Template_Name", name},
+                                          {"Template_FileName", QString()},
+                                          {"Template_ReadOnly", 0},
+                                          {"Template", 1}});
         return id;
     }
     qint64 addDocument(qint64 client, qint64 tmpl, const QString& name)
     {
         const qint64 id = archive::NextKey(*db, QStringLiteral("ID_Document"));
-        exec(archive::SqlInsertDocument, {{"ID_Document", id}, {"ID", client}, {"ID_Template", tmpl},
-                                          {"Document_Name", name}, {"Document_Date", QDate(2026, 12, 19)}});
+        exec(archive::SqlInsertDocument, {{"ID_Document", id},
+                                          {"ID", client},
+                                          {"ID_Template", tmpl},
+                                          {"Document_Name", name},
+                                          {"Document_Date", QDate(2026, 12, 19)}});
         return id;
     }
     // A user table as the designer makes it, with one column per (name, type) pair and their Fields rows
@@ -78,8 +87,10 @@ struct FreshArchive
             db->execute(archive::fillStatement(archive::SqlAddColumn, {name, col, type}));
             const qint64 f = archive::NextKey(*db, QStringLiteral("ID_Field"));
             exec(archive::SqlInsertField, {{"ID_Field", f}, {"ID_Table", t}, {"Field_Name", col}});
-            exec(archive::SqlInsertOrder,
-                 {{"ID_Profile", 0}, {"ID_Field", f}, {"ID_Order", archive::NextOrder(*db, 0)}, {"Title", col}});
+            exec(archive::SqlInsertOrder, {{"ID_Profile", 0},
+                                           {"ID_Field", f},
+                                           {"ID_Order", archive::NextOrder(*db, 0)},
+                                           {"Title", col}});
             if (fieldKeys)
                 fieldKeys->append(f);
         }

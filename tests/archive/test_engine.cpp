@@ -65,7 +65,8 @@ void TestEngine::cursorMovesAndLocates()
 void TestEngine::parametersBindByNameWithoutCase()
 {
     FreshArchive a;
-    a.db->execute(SqlInsertClient, FreshArchive::list({{"id", 5}, {"ID_PARENT", 0}, {"nAmE", "Smith"}, {"Client", 1}}));
+    a.db->execute(SqlInsertClient,
+                  FreshArchive::list({{"id", 5}, {"ID_PARENT", 0}, {"nAmE", "Smith"}, {"Client", 1}}));
     QCOMPARE(a.scalar("SELECT Name FROM Clients WHERE ID=5").toString(), QString("Smith"));
     try {
         a.exec(SqlInsertClient, {{"ID", 6}, {"Name", "x"}, {"Client", 1}});
@@ -95,8 +96,12 @@ void TestEngine::secondStatementIsRefused()
 void TestEngine::typesComeFromTheDeclarationAlsoWithoutRows()
 {
     FreshArchive a;
-    a.addUserTable("Persons", {{"Surname", "VARCHAR(30)"}, {"Age", "LONG"}, {"Member", "BIT"}, {"Height", "DOUBLE"},
-                               {"Born", "DATETIME"}, {"Notes", "LONGCHAR"}});
+    a.addUserTable("Persons", {{"Surname", "VARCHAR(30)"},
+                               {"Age", "LONG"},
+                               {"Member", "BIT"},
+                               {"Height", "DOUBLE"},
+                               {"Born", "DATETIME"},
+                               {"Notes", "LONGCHAR"}});
     Query q(*a.db);
     q.setSql("SELECT ID,Surname,Age,Member,Height,Born,Notes From Persons Where ID=1");
     q.open();
@@ -132,13 +137,16 @@ void TestEngine::datesAndBinaryRoundTrip()
     q.open();
     QCOMPARE(q.field("Document_Blob").asBytes(), bytes);
     QCOMPARE(q.field("Document_Date").asDateTime(), QDateTime(QDate(2026, 12, 19), QTime(0, 0)));
-    QCOMPARE(q.field("Document_Date").asString(), QLocale::system().toString(QDate(2026, 12, 19), QLocale::ShortFormat));
+    QCOMPARE(q.field("Document_Date").asString(),
+             QLocale::system().toString(QDate(2026, 12, 19), QLocale::ShortFormat));
 
     const QDateTime withTime(QDate(1999, 3, 4), QTime(13, 45, 30));
     a.exec("UPDATE Documents SET Document_Date=:T", {{"T", withTime}});
     q.open();
     QCOMPARE(q.field("Document_Date").asDateTime(), withTime);
-    QVERIFY(q.field("Document_Date").asString().startsWith(QLocale::system().toString(withTime.date(), QLocale::ShortFormat)));
+    QVERIFY(q.field("Document_Date")
+                .asString()
+                .startsWith(QLocale::system().toString(withTime.date(), QLocale::ShortFormat)));
     QCOMPARE(fromDayNumber(toDayNumber(QDateTime(QDate(1899, 12, 29), QTime(6, 0)))),
              QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
 }
@@ -183,9 +191,12 @@ void TestEngine::sharedDatasetEditPostCancel()
     SharedDataset ds(*a.db);
     QSignalSpy states(&ds, &SharedDataset::stateChanged);
     QStringList events;
-    for (auto [sig, name] : {std::pair{&SharedDataset::beforeEdit, "beforeEdit"}, {&SharedDataset::afterEdit, "afterEdit"},
-                             {&SharedDataset::beforePost, "beforePost"}, {&SharedDataset::afterPost, "afterPost"},
-                             {&SharedDataset::beforeCancel, "beforeCancel"}, {&SharedDataset::afterCancel, "afterCancel"}})
+    for (auto [sig, name] : {std::pair{&SharedDataset::beforeEdit, "beforeEdit"},
+                             {&SharedDataset::afterEdit, "afterEdit"},
+                             {&SharedDataset::beforePost, "beforePost"},
+                             {&SharedDataset::afterPost, "afterPost"},
+                             {&SharedDataset::beforeCancel, "beforeCancel"},
+                             {&SharedDataset::afterCancel, "afterCancel"}})
         connect(&ds, sig, this, [&events, name] { events << name; });
     ds.setSql(SqlSelectClients);
     ds.open();
@@ -203,8 +214,8 @@ void TestEngine::sharedDatasetEditPostCancel()
     ds.cancel();
     QCOMPARE(ds.field("Name").asString(), QString("Jonas"));
     QCOMPARE(a.scalar("SELECT Name FROM Clients WHERE ID=2").toString(), QString("Jonas"));
-    QCOMPARE(events, QStringList({"beforeEdit", "afterEdit", "beforePost", "afterPost", "beforeEdit", "afterEdit",
-                                  "beforeCancel", "afterCancel"}));
+    QCOMPARE(events, QStringList({"beforeEdit", "afterEdit", "beforePost", "afterPost", "beforeEdit",
+                                  "afterEdit", "beforeCancel", "afterCancel"}));
     QCOMPARE(states.size(), 5); // Browse, Edit, Browse, Edit, Browse
 
     // Moving with a pending edit posts it first.
@@ -227,7 +238,8 @@ void TestEngine::sharedDatasetPostsToATableWithoutKey()
     ds.post();
     // Only the one row matching all original values changed.
     QCOMPARE(a.scalar("SELECT Title FROM Orders WHERE ID_Profile=1").toString(), QString("Surname"));
-    QCOMPARE(a.scalar("SELECT Title FROM Orders WHERE ID_Profile=0 AND ID_Field=1").toString(), QString("Surname"));
+    QCOMPARE(a.scalar("SELECT Title FROM Orders WHERE ID_Profile=0 AND ID_Field=1").toString(),
+             QString("Surname"));
     QCOMPARE(a.count("Orders", "Title='Surname'"), 2);
     QCOMPARE(a.count("Orders", "Title='Age'"), 1);
 }

@@ -60,11 +60,12 @@ void TestSchema::freshArchiveHasTheFixedTablesAndRows()
     QCOMPARE(a.scalar("SELECT Profile_Name FROM Profiles WHERE ID_Profile=0").toString(), QString("All"));
     QCOMPARE(a.count("Profiles"), 1);
     QCOMPARE(a.count("Sequence"), 1);
-    QCOMPARE(a.scalar("SELECT ID+ID_Document+ID_Template+ID_Field+ID_Table+ID_Profile FROM Sequence").toInt(), 0);
+    QCOMPARE(a.scalar("SELECT ID+ID_Document+ID_Template+ID_Field+ID_Table+ID_Profile FROM Sequence").toInt(),
+             0);
     // Yes is stored as the old engine stored it, so that queries comparing with True find it.
     QCOMPARE(a.scalar("SELECT Dummy FROM Dummy").toInt(), -1);
-    for (const char* t : {"Clients", "Templates", "Documents", "Fields", "Orders", "Queries", "Queries_SQL", "Links",
-                          "Links_List", "Ids"})
+    for (const char* t : {"Clients", "Templates", "Documents", "Fields", "Orders", "Queries", "Queries_SQL",
+                          "Links", "Links_List", "Ids"})
         QCOMPARE(a.count(t), 0);
 
     Query q(*a.db);
@@ -154,23 +155,27 @@ void TestSchema::rulesOfColumns_data()
     // Each statement runs on an archive holding client 1, template 1, document 1, field 1 in table 3.
     QTest::newRow("client name empty") << "INSERT INTO Clients (ID,Name) VALUES (9,'')" << false;
     QTest::newRow("client name missing") << "INSERT INTO Clients (ID) VALUES (9)" << false;
-    QTest::newRow("client name 250") << QString("INSERT INTO Clients (ID,Name) VALUES (9,'%1')").arg(QString(250, 'x'))
-                                     << true;
-    QTest::newRow("client name 251") << QString("INSERT INTO Clients (ID,Name) VALUES (9,'%1')").arg(QString(251, 'x'))
-                                     << false;
+    QTest::newRow("client name 250")
+        << QString("INSERT INTO Clients (ID,Name) VALUES (9,'%1')").arg(QString(250, 'x')) << true;
+    QTest::newRow("client name 251")
+        << QString("INSERT INTO Clients (ID,Name) VALUES (9,'%1')").arg(QString(251, 'x')) << false;
     QTest::newRow("client name emptied") << "UPDATE Clients SET Name='' WHERE ID=1" << false;
     QTest::newRow("client byte 256") << "UPDATE Clients SET Client=256 WHERE ID=1" << false;
     QTest::newRow("client byte 255") << "UPDATE Clients SET Client=255 WHERE ID=1" << true;
     QTest::newRow("client defaults") << "INSERT INTO Clients (ID,Name) VALUES (9,'x')" << true;
-    QTest::newRow("template name empty") << "UPDATE Templates SET Template_Name='' WHERE ID_Template=1" << false;
-    QTest::newRow("template file empty") << "UPDATE Templates SET Template_FileName='' WHERE ID_Template=1" << true;
+    QTest::newRow("template name empty")
+        << "UPDATE Templates SET Template_Name='' WHERE ID_Template=1" << false;
+    QTest::newRow("template file empty")
+        << "UPDATE Templates SET Template_FileName='' WHERE ID_Template=1" << true;
     QTest::newRow("template flag null") << "UPDATE Templates SET Template=NULL WHERE ID_Template=1" << false;
-    QTest::newRow("template parent null") << "UPDATE Templates SET ID_Parent=NULL WHERE ID_Template=1" << false;
-    QTest::newRow("document name empty") << "UPDATE Documents SET Document_Name='' WHERE ID_Document=1" << false;
+    QTest::newRow("template parent null")
+        << "UPDATE Templates SET ID_Parent=NULL WHERE ID_Template=1" << false;
+    QTest::newRow("document name empty")
+        << "UPDATE Documents SET Document_Name='' WHERE ID_Document=1" << false;
     QTest::newRow("document client null") << "UPDATE Documents SET ID=NULL WHERE ID_Document=1" << false;
     QTest::newRow("field name empty") << "UPDATE Fields SET Field_Name='' WHERE ID_Field=1" << false;
-    QTest::newRow("field name 64") << QString("UPDATE Fields SET Field_Name='%1' WHERE ID_Field=1").arg(QString(64, 'f'))
-                                   << false;
+    QTest::newRow("field name 64")
+        << QString("UPDATE Fields SET Field_Name='%1' WHERE ID_Field=1").arg(QString(64, 'f')) << false;
     QTest::newRow("table name empty") << "UPDATE Tables SET Table_Name='' WHERE ID_Table=1000000" << false;
     QTest::newRow("profile name empty") << "UPDATE Profiles SET Profile_Name='' WHERE ID_Profile=0" << false;
     QTest::newRow("order title empty") << "UPDATE Orders SET Title='' WHERE ID_Field=1" << false;
@@ -221,8 +226,10 @@ void TestSchema::relationsNeedTheirParent()
             QVERIFY2(e.message().contains("FOREIGN KEY"), qPrintable(e.message()));
         }
     }
-    QVERIFY_THROWS_EXCEPTION(DbError, a.exec(SqlInsertQueryPlace, {{"ID_Field", 77}, {"ID_Parent", 0}, {"Dir", 0}}));
-    QVERIFY_THROWS_EXCEPTION(DbError, a.exec(SqlInsertField, {{"ID_Field", 1}, {"ID_Table", 5}, {"Field_Name", "x"}}));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             a.exec(SqlInsertQueryPlace, {{"ID_Field", 77}, {"ID_Parent", 0}, {"Dir", 0}}));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             a.exec(SqlInsertField, {{"ID_Field", 1}, {"ID_Table", 5}, {"Field_Name", "x"}}));
     // A client row in a user table needs the client.
     a.addUserTable("Persons", {{"Surname", "VARCHAR(30)"}});
     QVERIFY_THROWS_EXCEPTION(DbError, a.db->execute("INSERT INTO Persons (ID,Surname) VALUES (99,'x')"));
@@ -236,17 +243,19 @@ void TestSchema::deletesCascade_data()
     QTest::newRow("client") << "Delete From Clients Where ID=1"
                             << QStringList{"Documents WHERE ID=1", "Ids WHERE ID=1", "Persons WHERE ID=1"}
                             << QStringList{"Documents WHERE ID=2", "Persons WHERE ID=2", "Ids WHERE ID=2"};
-    QTest::newRow("template") << "Delete From Templates Where ID_Template=1"
-                              << QStringList{"Documents"} << QStringList{"Clients"};
+    QTest::newRow("template") << "Delete From Templates Where ID_Template=1" << QStringList{"Documents"}
+                              << QStringList{"Clients"};
     QTest::newRow("table") << "Delete From Tables Where ID_Table=1"
-                           << QStringList{"Fields WHERE ID_Table=1", "Orders WHERE ID_Field=1", "Ids WHERE ID_Field=1"}
+                           << QStringList{"Fields WHERE ID_Table=1", "Orders WHERE ID_Field=1",
+                                          "Ids WHERE ID_Field=1"}
                            << QStringList{"Fields WHERE ID_Table=1000000"};
     QTest::newRow("field") << "Delete From Fields Where ID_Field=3"
                            << QStringList{"Orders WHERE ID_Field=3", "Queries", "Queries_SQL"}
                            << QStringList{"Links", "Links_List", "Orders WHERE ID_Field=1"};
     QTest::newRow("link list") << "Delete From Fields Where ID_Field=4" << QStringList{"Links", "Links_List"}
                                << QStringList{"Queries", "Queries_SQL"};
-    QTest::newRow("profile") << "Delete From Profiles Where ID_Profile=1" << QStringList{"Orders WHERE ID_Profile=1"}
+    QTest::newRow("profile") << "Delete From Profiles Where ID_Profile=1"
+                             << QStringList{"Orders WHERE ID_Profile=1"}
                              << QStringList{"Orders WHERE ID_Profile=0"};
 }
 
@@ -297,9 +306,10 @@ void TestSchema::userTableGetsAnIdIndexAndNoCustomCollationInSchema()
     // Other tools must read the archive: its definitions name nothing of ours.
     const RowSet defs = a.select("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL");
     for (int i = 0; i < defs.rowCount(); ++i)
-        QVERIFY2(!defs.at(i, 0).toString().contains(QLatin1String(dialect::kCollation), Qt::CaseInsensitive) &&
-                     !defs.at(i, 0).toString().contains("dv_", Qt::CaseInsensitive),
-                 qPrintable(defs.at(i, 0).toString()));
+        QVERIFY2(
+            !defs.at(i, 0).toString().contains(QLatin1String(dialect::kCollation), Qt::CaseInsensitive) &&
+                !defs.at(i, 0).toString().contains("dv_", Qt::CaseInsensitive),
+            qPrintable(defs.at(i, 0).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

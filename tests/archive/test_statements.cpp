@@ -52,13 +52,32 @@ struct Seeded : FreshArchive
 // A plausible value for every parameter name the catalogue uses.
 QVariant sampleValue(const QString& name)
 {
-    static const QMap<QString, QVariant> values = {
-        {"ID", 2}, {"ID_Parent", 1}, {"Name", "New"}, {"Client", 1}, {"ID_Template", 1}, {"Template_Name", "T"},
-        {"Template_FileName", ""}, {"Template_ReadOnly", 0}, {"Template", 1}, {"ID_Document", 1},
-        {"Document_Name", "D"}, {"Document_Date", QDate(2026, 1, 2)}, {"ID_Table", 1}, {"Table_Name", "Persons"},
-        {"ID_Field", 1}, {"Field_Name", "Surname"}, {"ID_Profile", 1}, {"Profile_Name", "P"}, {"ID_Order", 1},
-        {"Title", "Surname"}, {"Dir", 0}, {"Query", "SELECT 1"}, {"Link", "x.odt"}, {"ID_FieldLink", 0},
-        {"FieldValue", "v"}, {"ID_Link", 1}};
+    static const QMap<QString, QVariant> values = {{"ID", 2},
+                                                   {"ID_Parent", 1},
+                                                   {"Name", "New"},
+                                                   {"Client", 1},
+                                                   {"ID_Template", 1},
+                                                   {"Template_Name", "T"},
+                                                   {"Template_FileName", ""},
+                                                   {"Template_ReadOnly", 0},
+                                                   {"Template", 1},
+                                                   {"ID_Document", 1},
+                                                   {"Document_Name", "D"},
+                                                   {"Document_Date", QDate(2026, 1, 2)},
+                                                   {"ID_Table", 1},
+                                                   {"Table_Name", "Persons"},
+                                                   {"ID_Field", 1},
+                                                   {"Field_Name", "Surname"},
+                                                   {"ID_Profile", 1},
+                                                   {"Profile_Name", "P"},
+                                                   {"ID_Order", 1},
+                                                   {"Title", "Surname"},
+                                                   {"Dir", 0},
+                                                   {"Query", "SELECT 1"},
+                                                   {"Link", "x.odt"},
+                                                   {"ID_FieldLink", 0},
+                                                   {"FieldValue", "v"},
+                                                   {"ID_Link", 1}};
     for (auto it = values.begin(); it != values.end(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.value();
@@ -99,8 +118,9 @@ void TestStatements::everyFixedStatementRuns()
         try {
             a.db->select(text, p);
         } catch (const DbError& e) {
-            const bool expected = QString(kCatalogue[i].name).startsWith("SqlInsert") &&
-                                  (e.message().contains("UNIQUE") || e.message().contains("FOREIGN KEY")); // seeded keys
+            const bool expected =
+                QString(kCatalogue[i].name).startsWith("SqlInsert") &&
+                (e.message().contains("UNIQUE") || e.message().contains("FOREIGN KEY")); // seeded keys
             QVERIFY2(expected, qPrintable(QString(kCatalogue[i].name) + ": " + e.message()));
         }
     }
@@ -111,24 +131,40 @@ void TestStatements::readingStatementsGiveTheirRows_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("params");
     QTest::addColumn<QString>("expected"); // rows joined by "|", columns by ","
-    QTest::newRow("clients") << SqlSelectClients << "" << "1,0,Folder,0|2,1,Smith,1|3,1,Jones,1";
-    QTest::newRow("documents") << SqlSelectClientDocuments << "ID=2" << "1,2,1,Letter - 1,46375,,";
-    QTest::newRow("count templates") << SqlCountTemplates << "" << "1";
-    QTest::newRow("profiles") << SqlSelectProfiles << "" << "0,All|1,Short";
-    QTest::newRow("user tables") << SqlSelectUserTables << "" << "1,Persons";
-    QTest::newRow("table fields") << SqlSelectTableFields << "ID_Table=1" << "1,Surname|2,Age";
-    QTest::newRow("field table") << SqlSelectFieldTableName << "ID_Field=2" << "Persons";
+    QTest::newRow("clients") << SqlSelectClients << ""
+                             << "1,0,Folder,0|2,1,Smith,1|3,1,Jones,1";
+    QTest::newRow("documents") << SqlSelectClientDocuments << "ID=2"
+                               << "1,2,1,Letter - 1,46375,,";
+    QTest::newRow("count templates") << SqlCountTemplates << ""
+                                     << "1";
+    QTest::newRow("profiles") << SqlSelectProfiles << ""
+                              << "0,All|1,Short";
+    QTest::newRow("user tables") << SqlSelectUserTables << ""
+                                 << "1,Persons";
+    QTest::newRow("table fields") << SqlSelectTableFields << "ID_Table=1"
+                                  << "1,Surname|2,Age";
+    QTest::newRow("field table") << SqlSelectFieldTableName << "ID_Field=2"
+                                 << "Persons";
     QTest::newRow("profile fields") << SqlSelectProfileFields << "ID_Profile=0"
                                     << "Persons,Age,2,0,Age,2|Persons,Surname,1,0,Surname,1";
-    QTest::newRow("query tree") << SqlSelectQueryTree << "" << "3,0,0,$Adults";
-    QTest::newRow("link tree") << SqlSelectLinkTree << "" << "4,0,0,Annexes";
-    QTest::newRow("filter queries") << SqlSelectFilterQueries << "" << "$Adults,3";
-    QTest::newRow("link text") << SqlSelectLinkText << "ID_Field=4" << "a.odt\r\nb.odt";
-    QTest::newRow("order before") << SqlSelectOrderBefore << "ID_Order=2;ID_Profile=0" << "1,1";
-    QTest::newRow("order after") << SqlSelectOrderAfter << "ID_Order=1;ID_Profile=0" << "2,2";
-    QTest::newRow("choice") << SqlSelectChoice << "ID=2;ID_Field=1" << "3";
-    QTest::newRow("value") << fillStatement(SqlSelectValue, {"Surname", "Persons", "3"}) << "" << "3,Jones";
-    QTest::newRow("link rows") << fillStatement(SqlSelectLinkRows, {"Age", "Persons"}) << "" << "2,40|3,35";
+    QTest::newRow("query tree") << SqlSelectQueryTree << ""
+                                << "3,0,0,$Adults";
+    QTest::newRow("link tree") << SqlSelectLinkTree << ""
+                               << "4,0,0,Annexes";
+    QTest::newRow("filter queries") << SqlSelectFilterQueries << ""
+                                    << "$Adults,3";
+    QTest::newRow("link text") << SqlSelectLinkText << "ID_Field=4"
+                               << "a.odt\r\nb.odt";
+    QTest::newRow("order before") << SqlSelectOrderBefore << "ID_Order=2;ID_Profile=0"
+                                  << "1,1";
+    QTest::newRow("order after") << SqlSelectOrderAfter << "ID_Order=1;ID_Profile=0"
+                                 << "2,2";
+    QTest::newRow("choice") << SqlSelectChoice << "ID=2;ID_Field=1"
+                            << "3";
+    QTest::newRow("value") << fillStatement(SqlSelectValue, {"Surname", "Persons", "3"}) << ""
+                           << "3,Jones";
+    QTest::newRow("link rows") << fillStatement(SqlSelectLinkRows, {"Age", "Persons"}) << ""
+                               << "2,40|3,35";
 }
 
 void TestStatements::readingStatementsGiveTheirRows()
@@ -182,7 +218,8 @@ void TestStatements::renameTableTheDesignersWay()
     a.exec(SqlDeleteClient, {{"ID", 2}});
     QCOMPARE(a.count("Clients2"), 1);
     QVERIFY_THROWS_EXCEPTION(DbError, a.db->execute("INSERT INTO Clients2 (ID) VALUES (77)"));
-    QVERIFY_THROWS_EXCEPTION(DbError, a.db->execute(QString("UPDATE Clients2 SET Surname='%1'").arg(QString(31, 'x'))));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, a.db->execute(QString("UPDATE Clients2 SET Surname='%1'").arg(QString(31, 'x'))));
     QCOMPARE(a.scalar("SELECT Table_Name FROM Tables WHERE ID_Table=1").toString(), QString("Clients2"));
 }
 
@@ -197,7 +234,8 @@ void TestStatements::renameColumnByAddCopyDrop()
     QCOMPARE(a.columnNames("Persons"), QStringList({"ID", "Age", "Family"})); // moved to the end
     QCOMPARE(a.scalar("SELECT Family FROM Persons WHERE ID=3").toString(), QString("Jones"));
     QCOMPARE(a.scalar("SELECT Title FROM Orders WHERE ID_Field=1").toString(), QString("Family"));
-    QCOMPARE(a.scalar("SELECT Title FROM Orders WHERE ID_Field=2 AND ID_Profile=1").toString(), QString("Age"));
+    QCOMPARE(a.scalar("SELECT Title FROM Orders WHERE ID_Field=2 AND ID_Profile=1").toString(),
+             QString("Age"));
 }
 
 void TestStatements::changeColumnType_data()
@@ -206,20 +244,30 @@ void TestStatements::changeColumnType_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("stored"); // values put in rows 2 and 3 first (SQL literals)
     QTest::addColumn<QString>("expected");   // the values after the change, or "!" and part of the error
-    QTest::newRow("text to long") << "Surname" << "LONG" << QStringList{"'42'", "' 7 '"} << "42|7";
-    QTest::newRow("text no number") << "Surname" << "LONG" << QStringList{"'42'", "'abc'"} << "!is not a number";
-    QTest::newRow("text too long") << "Surname" << "VARCHAR(3)" << QStringList{"'abc'", "'abcd'"}
-                                   << "!longer than 3";
-    QTest::newRow("long to text") << "Age" << "VARCHAR(10)" << QStringList{"40", "NULL"} << "40|";
-    QTest::newRow("long to double") << "Age" << "DOUBLE" << QStringList{"40", "-3"} << "40|-3";
-    QTest::newRow("double to long rounds to even") << "Age" << "LONG" << QStringList{"2.5", "3.5"} << "2|4";
-    QTest::newRow("long out of range") << "Age" << "LONG" << QStringList{"1", "3000000000"} << "!out of range";
-    QTest::newRow("text to date") << "Surname" << "DATETIME" << QStringList{"'2026-12-19'", "''"} << "46375|";
-    QTest::newRow("text no date") << "Surname" << "DATETIME" << QStringList{"'2026-12-19'", "'soon'"}
-                                  << "!not a date";
-    QTest::newRow("text to yes/no") << "Surname" << "BIT" << QStringList{"'True'", "NULL"} << "-1|0";
-    QTest::newRow("long to yes/no") << "Age" << "BIT" << QStringList{"5", "0"} << "-1|0";
-    QTest::newRow("to memo") << "Age" << "LONGCHAR" << QStringList{"40", "35"} << "40|35";
+    QTest::newRow("text to long") << "Surname"
+                                  << "LONG" << QStringList{"'42'", "' 7 '"} << "42|7";
+    QTest::newRow("text no number") << "Surname"
+                                    << "LONG" << QStringList{"'42'", "'abc'"} << "!is not a number";
+    QTest::newRow("text too long") << "Surname"
+                                   << "VARCHAR(3)" << QStringList{"'abc'", "'abcd'"} << "!longer than 3";
+    QTest::newRow("long to text") << "Age"
+                                  << "VARCHAR(10)" << QStringList{"40", "NULL"} << "40|";
+    QTest::newRow("long to double") << "Age"
+                                    << "DOUBLE" << QStringList{"40", "-3"} << "40|-3";
+    QTest::newRow("double to long rounds to even") << "Age"
+                                                   << "LONG" << QStringList{"2.5", "3.5"} << "2|4";
+    QTest::newRow("long out of range") << "Age"
+                                       << "LONG" << QStringList{"1", "3000000000"} << "!out of range";
+    QTest::newRow("text to date") << "Surname"
+                                  << "DATETIME" << QStringList{"'2026-12-19'", "''"} << "46375|";
+    QTest::newRow("text no date") << "Surname"
+                                  << "DATETIME" << QStringList{"'2026-12-19'", "'soon'"} << "!not a date";
+    QTest::newRow("text to yes/no") << "Surname"
+                                    << "BIT" << QStringList{"'True'", "NULL"} << "-1|0";
+    QTest::newRow("long to yes/no") << "Age"
+                                    << "BIT" << QStringList{"5", "0"} << "-1|0";
+    QTest::newRow("to memo") << "Age"
+                             << "LONGCHAR" << QStringList{"40", "35"} << "40|35";
 }
 
 void TestStatements::changeColumnType()
@@ -284,7 +332,8 @@ void TestStatements::copyClientRowMapsByName()
     Seeded a;
     const qint64 copy = a.addClient("Smith copy", 1);
     // The select list names the columns in another order than the table has them.
-    a.db->execute(fillStatement(SqlCopyClientRow, {"Persons", QString::number(copy) + " AS ID,Age,Surname", "Persons", "2"}));
+    a.db->execute(fillStatement(SqlCopyClientRow,
+                                {"Persons", QString::number(copy) + " AS ID,Age,Surname", "Persons", "2"}));
     const RowSet r = a.select("SELECT Surname, Age FROM Persons WHERE ID=" + QString::number(copy));
     QCOMPARE(r.rowCount(), 1);
     QCOMPARE(r.at(0, 0).toString(), QString("Smith"));

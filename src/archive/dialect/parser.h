@@ -161,7 +161,10 @@ private:
     bool numericColumn(const QString& qualifier, const QString& column) const;
     struct ScopeGuard
     {
-        explicit ScopeGuard(Parser* p) : m_p(p), m_size(p->m_sources.size()) { p->m_scopes.push_back(m_size); }
+        explicit ScopeGuard(Parser* p) : m_p(p), m_size(p->m_sources.size())
+        {
+            p->m_scopes.push_back(m_size);
+        }
         ~ScopeGuard()
         {
             m_p->m_sources.resize(m_size);

@@ -26,7 +26,8 @@ QString byteCol(const char* col, bool required)
 
 QString relation(const char* name, const char* child, const char* parent, const char* parentCol)
 {
-    return QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3(%4) ON UPDATE CASCADE ON DELETE CASCADE")
+    return QStringLiteral(
+               "CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3(%4) ON UPDATE CASCADE ON DELETE CASCADE")
         .arg(QLatin1String(name), QLatin1String(child), QLatin1String(parent), QLatin1String(parentCol));
 }
 
@@ -37,7 +38,8 @@ QString table(const char* name, const QStringList& parts)
 
 QString index(const char* name, const char* tbl, const char* col)
 {
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(QLatin1String(name), QLatin1String(tbl), QLatin1String(col));
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(QLatin1String(name), QLatin1String(tbl), QLatin1String(col));
 }
 
 } // namespace
@@ -47,11 +49,13 @@ QStringList initialArchiveStatements()
     const QString key = QStringLiteral("%1 INTEGER PRIMARY KEY DEFAULT 0");
     const auto pk = [&](const char* c) { return key.arg(QLatin1String(c)); };
     const auto lng = [](const char* c, bool required = false) {
-        return QStringLiteral("%1 LONG%2 DEFAULT 0").arg(QLatin1String(c), required ? QStringLiteral(" NOT NULL") : QString());
+        return QStringLiteral("%1 LONG%2 DEFAULT 0")
+            .arg(QLatin1String(c), required ? QStringLiteral(" NOT NULL") : QString());
     };
     // Parents before children, so that every relation names an existing table.
     return {
-        table("Clients", {pk("ID"), lng("ID_Parent"), text("Name", 250, true, true), byteCol("Client", false)}),
+        table("Clients",
+              {pk("ID"), lng("ID_Parent"), text("Name", 250, true, true), byteCol("Client", false)}),
         // The client tree is read in this order whole at every entry of the page; without the index
         // that read sorts every client.
         index("ClientsOrder", "Clients", "ID_Parent, Client, ID, Name"),
@@ -59,23 +63,24 @@ QStringList initialArchiveStatements()
                             text("Template_FileName", 250, false, false), byteCol("Template_ReadOnly", false),
                             byteCol("Template", true)}),
         index("TemplatesID_Ordner", "Templates", "ID_Parent"),
-        table("Documents", {pk("ID_Document"), lng("ID", true), lng("ID_Template", true),
-                            text("Document_Name", 250, true, true), QStringLiteral("Document_Date DATETIME"),
-                            QStringLiteral("Document_Blob LONGBINARY"),
-                            relation("MainDocuments", "ID", "Clients", "ID"),
-                            relation("TemplatesDocuments", "ID_Template", "Templates", "ID_Template")}),
+        table("Documents",
+              {pk("ID_Document"), lng("ID", true), lng("ID_Template", true),
+               text("Document_Name", 250, true, true), QStringLiteral("Document_Date DATETIME"),
+               QStringLiteral("Document_Blob LONGBINARY"), relation("MainDocuments", "ID", "Clients", "ID"),
+               relation("TemplatesDocuments", "ID_Template", "Templates", "ID_Template")}),
         index("DocumentsID_Pat", "Documents", "ID"),
         index("DocumentsID_Tmp", "Documents", "ID_Template"),
         table("Tables", {pk("ID_Table"), text("Table_Name", 63, false, true)}),
-        table("Fields", {pk("ID_Field"), lng("ID_Table", true), text("Field_Name", 63, true, true), lng("ID_FieldLink"),
-                         relation("TablesFields", "ID_Table", "Tables", "ID_Table")}),
+        table("Fields", {pk("ID_Field"), lng("ID_Table", true), text("Field_Name", 63, true, true),
+                         lng("ID_FieldLink"), relation("TablesFields", "ID_Table", "Tables", "ID_Table")}),
         index("FieldsID_Table", "Fields", "ID_Table"),
         index("ID_FieldLink", "Fields", "ID_FieldLink"),
         index("VisibleFieldsID_VisibleFields", "Fields", "ID_Field"),
         table("Profiles", {pk("ID_Profile"), text("Profile_Name", 63, false, true)}),
-        table("Orders", {lng("ID_Profile"), lng("ID_Field"), lng("ID_Order", true), text("Title", 250, false, true),
-                         relation("FieldsOrders", "ID_Field", "Fields", "ID_Field"),
-                         relation("ProfilesOrders", "ID_Profile", "Profiles", "ID_Profile")}),
+        table("Orders",
+              {lng("ID_Profile"), lng("ID_Field"), lng("ID_Order", true), text("Title", 250, false, true),
+               relation("FieldsOrders", "ID_Field", "Fields", "ID_Field"),
+               relation("ProfilesOrders", "ID_Profile", "Profiles", "ID_Profile")}),
         index("ProfilesID_Profile", "Orders", "ID_Profile"),
         index("ProfilesID_VisibleFields", "Orders", "ID_Field"),
         table("Queries", {pk("ID_Field"), lng("ID_Parent"), byteCol("Dir", false),
@@ -94,8 +99,8 @@ QStringList initialArchiveStatements()
                       relation("FieldsLinks_Fields", "ID_Field", "Fields", "ID_Field")}),
         index("Links_FieldsID", "Ids", "ID"),
         index("Links_FieldsID_Field", "Ids", "ID_Field"),
-        table("Sequence", {lng("ID"), lng("ID_Document"), lng("ID_Template"), lng("ID_Field"), lng("ID_Table"),
-                           lng("ID_Profile")}),
+        table("Sequence", {lng("ID"), lng("ID_Document"), lng("ID_Template"), lng("ID_Field"),
+                           lng("ID_Table"), lng("ID_Profile")}),
         table("Dummy", {QStringLiteral("Dummy BIT NOT NULL DEFAULT 0")}),
         QStringLiteral("INSERT INTO Tables (ID_Table, Table_Name) VALUES (1000000, 'Query')"),
         QStringLiteral("INSERT INTO Tables (ID_Table, Table_Name) VALUES (2000000, 'Links')"),

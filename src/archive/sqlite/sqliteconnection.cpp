@@ -348,12 +348,12 @@ RowSet SqliteConnection::query(const QString& sqliteSql, const ParamList& params
 QStringList SqliteConnection::primaryKey(const QString& table)
 {
     QStringList key;
-    const RowSet info = query(QStringLiteral("SELECT name, pk FROM pragma_table_info(:t) WHERE pk>0 ORDER BY pk"),
-                              [&] {
-                                  ParamList p;
-                                  p.set(QStringLiteral("t"), table);
-                                  return p;
-                              }());
+    const RowSet info =
+        query(QStringLiteral("SELECT name, pk FROM pragma_table_info(:t) WHERE pk>0 ORDER BY pk"), [&] {
+            ParamList p;
+            p.set(QStringLiteral("t"), table);
+            return p;
+        }());
     for (int r = 0; r < info.rowCount(); ++r)
         key << info.at(r, 0).toString();
     return key;
@@ -380,8 +380,8 @@ bool SqliteConnection::tableExists(const QString& table)
 {
     ParamList p;
     p.set(QStringLiteral("t"), table);
-    const RowSet r = query(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=:t COLLATE NOCASE"), p);
+    const RowSet r =
+        query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=:t COLLATE NOCASE"), p);
     return r.rowCount() > 0;
 }
 

@@ -91,7 +91,8 @@ struct TableDef
     {
         for (int i = 0; i < constraintDefs.size(); ++i) {
             int after = 0;
-            if (firstToken(constraintDefs[i], &after).compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive))
+            if (firstToken(constraintDefs[i], &after)
+                    .compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive))
                 continue;
             if (firstToken(constraintDefs[i].mid(after)).compare(n, Qt::CaseInsensitive) == 0)
                 return i;
@@ -165,7 +166,10 @@ TableDef readDefinition(SqliteConnection& db, const QString& table)
 struct ForeignKeysOff
 {
     SqliteConnection& db;
-    explicit ForeignKeysOff(SqliteConnection& d) : db(d) { db.exec(QStringLiteral("PRAGMA foreign_keys=OFF")); }
+    explicit ForeignKeysOff(SqliteConnection& d) : db(d)
+    {
+        db.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    }
     ~ForeignKeysOff()
     {
         try {
@@ -228,9 +232,10 @@ void copyRows(SqliteConnection& db, const QString& from, const QString& to, cons
 
 void rebuild(SqliteConnection& db, const TableDef& def, int convertColumn = -1, const Converter& convert = {})
 {
-    const RowSet extras = db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name=:t COLLATE NOCASE "
-                                                  "AND type IN ('index','trigger') AND sql IS NOT NULL"),
-                                   one(QStringLiteral("t"), def.name));
+    const RowSet extras =
+        db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name=:t COLLATE NOCASE "
+                                "AND type IN ('index','trigger') AND sql IS NOT NULL"),
+                 one(QStringLiteral("t"), def.name));
     const QString temp = QStringLiteral("dv_rebuild_") + def.name;
     ForeignKeysOff fkOff(db);
     Savepoint sp(db);
@@ -240,11 +245,13 @@ void rebuild(SqliteConnection& db, const TableDef& def, int convertColumn = -1, 
     db.exec(QStringLiteral("ALTER TABLE ") + quoted(temp) + QStringLiteral(" RENAME TO ") + quoted(def.name));
     for (int r = 0; r < extras.rowCount(); ++r)
         db.exec(extras.at(r, 0).toString());
-    const RowSet broken = db.query(QStringLiteral("PRAGMA foreign_key_check(") + quoted(def.name) + QLatin1Char(')'));
+    const RowSet broken =
+        db.query(QStringLiteral("PRAGMA foreign_key_check(") + quoted(def.name) + QLatin1Char(')'));
     if (broken.rowCount() > 0)
-        throw DbError(QStringLiteral("The change of table %1 would break a relation: %2 row(s) have no parent row.")
-                          .arg(def.name)
-                          .arg(broken.rowCount()));
+        throw DbError(
+            QStringLiteral("The change of table %1 would break a relation: %2 row(s) have no parent row.")
+                .arg(def.name)
+                .arg(broken.rowCount()));
     sp.release();
 }
 
@@ -428,10 +435,10 @@ void ensureIdIndex(SqliteConnection& db, const QString& table)
         hasId = hasId || c.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
     if (!hasId)
         return;
-    const RowSet indexes = db.query(
-        QStringLiteral("SELECT 1 FROM pragma_index_list(:t) AS l, pragma_index_info(l.name) AS i "
-                       "WHERE i.name='ID' COLLATE NOCASE AND i.seqno=0"),
-        one(QStringLiteral("t"), table));
+    const RowSet indexes =
+        db.query(QStringLiteral("SELECT 1 FROM pragma_index_list(:t) AS l, pragma_index_info(l.name) AS i "
+                                "WHERE i.name='ID' COLLATE NOCASE AND i.seqno=0"),
+                 one(QStringLiteral("t"), table));
     if (indexes.rowCount() > 0)
         return;
     db.exec(QStringLiteral("CREATE INDEX ") + quoted(QStringLiteral("ix_") + table + QStringLiteral("_ID")) +

@@ -19,7 +19,8 @@ QString columnDefinition(const QString& column, const QString& typeText);
 qint64 copyTable(SqliteConnection& db, const QString& source, const QString& target);
 // Every stored value converted to the new type, or the change fails and the table stays as it was.
 void alterColumn(SqliteConnection& db, const QString& table, const QString& column, const QString& typeText);
-void addConstraint(SqliteConnection& db, const QString& table, const QString& name, const QString& definition);
+void addConstraint(SqliteConnection& db, const QString& table, const QString& name,
+                   const QString& definition);
 void dropConstraint(SqliteConnection& db, const QString& table, const QString& name);
 // An index on the ID column of a table that has one and no such index yet.
 void ensureIdIndex(SqliteConnection& db, const QString& table);
