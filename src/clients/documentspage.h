@@ -4,26 +4,23 @@
 
 class QStackedWidget;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace dv {
 
+class ClientTab;
+
 // The Documents page (TabDocuments): the client tab with the client tree and, for one client, the
-// documents tab. Its commands' branches come with the client tree and client documents; until then
-// they follow "never" and the client tree holds only its root.
+// documents tab. The documents tab's own branches come with the client documents; until then its
+// commands follow "never" and Open on the client tab shows it empty.
 class DocumentsPage : public Page
 {
     Q_OBJECT
 public:
     enum SubPage
     {
-        ClientTab = 0,
+        ClientTabPage = 0,
         DocumentTab = 1,
     };
-
-    // Until the node records arrive, a node's record key and image index sit in its data.
-    static constexpr int KeyRole = Qt::UserRole;
-    static constexpr int ImageRole = Qt::UserRole + 1;
 
     explicit DocumentsPage(PageHost& host, QWidget* parent = nullptr);
 
@@ -33,6 +30,8 @@ public:
     void enter() override { InitDocuments(); }
     void leave() override { UninitDocuments(); }
 
+    bool commandEnabled(Command c) override;
+    void runCommand(Command c) override;
     QTreeWidget* moveTree() override;
     bool editPending() override;
     bool closesOnLeave() override { return subPage() == DocumentTab; }
@@ -40,13 +39,14 @@ public:
 
     void InitDocuments();
     void UninitDocuments();
+    // Opening the documents tab for the selected client.
+    void InitWordDocuments();
+
+    ClientTab* clientTab() const { return m_clientTab; }
 
 private:
-    void attachPopup(QTreeWidget* tree, const QString& menu);
-    void runOpenFrom(QTreeWidget* tree);
-
     QStackedWidget* PageClients;
-    QTreeWidget* TreeClients;
+    ClientTab* m_clientTab;
     QTreeWidget* TreeDocument;
 };
 

@@ -112,8 +112,10 @@ private Q_SLOTS:
             names.sort();
             return names;
         };
+        // With the root selected the client tab offers New, New folder and Refresh.
         QTest::newRow("Documents, client tab")
-            << 0 << "PageClients" << 0 << with({"Templates", "DB", "Utils"});
+            << 0 << "PageClients" << 0
+            << with({"Templates", "DB", "Utils", "DokNewCmd", "DokNeuGroupCmd", "DokAktualCmd"});
         QTest::newRow("Documents, documents tab")
             << 0 << "PageClients" << 1 << with({"Documents", "Templates", "DB", "Utils"});
         QTest::newRow("Templates, library")

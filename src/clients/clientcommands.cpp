@@ -1,0 +1,192 @@
+// The client tab's commands: their enable rules, New client, New folder, Delete, Save and Cancel.
+
+#include "clients/clienttab.h"
+
+#include "archive/catalogue.h"
+#include "archive/dataset.h"
+#include "archive/keys.h"
+#include "archive/query.h"
+#include "clients/datasheet/datasheet.h"
+#include "clients/tree/trees.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace dv {
+
+namespace {
+
+bool hasTwoNodes(const QTreeWidget* tree)
+{
+    const int top = tree->topLevelItemCount();
+    return top >= 2 || (top == 1 && tree->topLevelItem(0)->childCount() > 0);
+}
+
+} // namespace
+
+bool ClientTab::datasetEditing() const
+{
+    return m_dataset && m_dataset->state() == archive::SharedDataset::Edit;
+}
+
+bool ClientTab::editPending() const
+{
+    return datasetEditing() || (ClientScroll && ClientScroll->SheetModified());
+}
+
+bool ClientTab::saveEnabled() const
+{
+    return editPending() && !DBName->text().trimmed().isEmpty();
+}
+
+bool ClientTab::commandEnabled(Command c) const
+{
+    QTreeWidgetItem* node = selectedNode();
+    switch (c) {
+    case Command::New:
+    case Command::NewFolder:
+        // Not while an edit is pending: the new node's reopening of the rows would drop the edit
+        // and leave the selection on a node that the current row no longer is.
+        return clientRecord(node) && !editPending();
+    case Command::Open:
+        return m_dataset && m_dataset->isOpen() && !m_dataset->eof() && hasTwoNodes(TreeClients) &&
+               nodeImage(node) == 19 && !saveEnabled();
+    case Command::Delete:
+        return node && nodeImage(node) != 0 && node->childCount() == 0 && !saveEnabled();
+    case Command::Save:
+        return saveEnabled();
+    case Command::Cancel:
+        return editPending();
+    case Command::Refresh:
+        return !saveEnabled();
+    default:
+        return false;
+    }
+}
+
+void ClientTab::runCommand(Command c)
+{
+    switch (c) {
+    case Command::New:
+        NeueNodeClient();
+        break;
+    case Command::NewFolder:
+        NeueNodeFolder();
+        break;
+    case Command::Delete:
+        DeleteClient();
+        break;
+    case Command::Save:
+        DokSaveCmdExecute();
+        break;
+    case Command::Cancel:
+        DokCancelCmdExecute();
+        break;
+    default:
+        break;
+    }
+}
+
+void ClientTab::NeueNodeClient()
+{
+    makeNode(true);
+}
+
+void ClientTab::NeueNodeFolder()
+{
+    makeNode(false);
+}
+
+void ClientTab::makeNode(bool client)
+{
+    QTreeWidgetItem* selected = selectedNode();
+    const TTreeClientData* record = clientRecord(selected);
+    if (!record || !m_dataset)
+        return;
+    UpdatingScope updating(m_host.Updating);
+
+    const QString rootBase =
+        m_host.text(client ? QStringLiteral("NameClient") : QStringLiteral("NewFolderName"));
+    QTreeWidgetItem* parent = nullptr;
+    qint64 idParent = 0;
+    QString base;
+    switch (nodeImage(selected)) {
+    case 0:
+        parent = selected;
+        base = rootBase;
+        break;
+    case 1:
+        parent = selected;
+        idParent = record->ID;
+        base = selected->text(0);
+        break;
+    default: {
+        parent = selected->parent();
+        const TTreeClientData* parentRecord = clientRecord(parent);
+        idParent = parentRecord ? parentRecord->ID : 0;
+        base = parentRecord && parentRecord->ID != 0 ? parent->text(0) : rootBase;
+        break;
+    }
+    }
+    QTreeWidgetItem* under = parent ? parent : TreeClients->invisibleRootItem();
+    const QString name = MakeUniqueChildName(under, base);
+
+    const qint64 key = archive::NextKey(m_host.connection(), QStringLiteral("ID"));
+    archive::Command& insert = m_host.command();
+    insert.setSql(QString::fromLatin1(archive::SqlInsertClient));
+    insert.params().clear();
+    insert.setParam(QStringLiteral("ID"), key);
+    insert.setParam(QStringLiteral("ID_Parent"), idParent);
+    insert.setParam(QStringLiteral("Name"), name);
+    insert.setParam(QStringLiteral("Client"), client ? 1 : 0);
+    // The row first, then the node: a refused insert leaves no node that names nothing.
+    insert.execute();
+
+    auto* node =
+        new TreeNode(name, makeRecord(TTreeClientData{qint32(key), qint32(idParent), name, client ? 1 : 0}));
+    setNodeImage(TreeClients, node, client ? 19 : 1);
+    under->addChild(node);
+    openClients();
+    TreeClients->setCurrentItem(node);
+    TreeClients->scrollToItem(node);
+
+    PanelClient->setEnabled(true);
+    DBName->setFocus();
+}
+
+void ClientTab::DeleteClient()
+{
+    QTreeWidgetItem* node = selectedNode();
+    const TTreeClientData* record = clientRecord(node);
+    if (!record || !m_dataset)
+        return;
+    // The selected node's own key: the current row is another one when the node's row was not
+    // found (deleted meanwhile by another copy of the program), and that one must not go.
+    archive::Command& del = m_host.command();
+    del.setSql(QString::fromLatin1(archive::SqlDeleteClient));
+    del.params().clear();
+    del.setParam(QStringLiteral("ID"), qint64(record->ID));
+    del.execute();
+    openClients();
+    delete node;
+}
+
+void ClientTab::DokSaveCmdExecute()
+{
+    if (ClientScroll && ClientScroll->SheetModified())
+        ClientScroll->SaveChanges();
+    if (datasetEditing())
+        m_dataset->post();
+}
+
+void ClientTab::DokCancelCmdExecute()
+{
+    if (ClientScroll && ClientScroll->SheetModified())
+        ClientScroll->CancelChanges();
+    if (datasetEditing())
+        m_dataset->cancel();
+    PanelClient->setEnabled(m_dataset && m_dataset->isOpen() && !m_dataset->eof());
+}
+
+} // namespace dv

@@ -1,0 +1,366 @@
+#include "clients/clienttab.h"
+
+#include "app/application.h"
+#include "app/images.h"
+#include "archive/catalogue.h"
+#include "archive/dataset.h"
+#include "clients/datasheet/datasheet.h"
+#include "clients/dbedit.h"
+#include "clients/tree/trees.h"
+#include "clients/treeview.h"
+#include "resolver/DB2List.h"
+#include "resolver/params.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace dv {
+
+namespace {
+
+QList<QIcon> treePictures()
+{
+    QList<QIcon> pictures;
+    for (int i = 0; i < images::treeCount(); ++i)
+        pictures << images::tree(i);
+    return pictures;
+}
+
+} // namespace
+
+ClientTab::ClientTab(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("TabClient"));
+    buildLayout();
+}
+
+ClientTab::~ClientTab()
+{
+    // Nothing of the tab may answer while its widgets go: the handlers would reach half-gone parts.
+    m_namesBound = false;
+    disconnect(m_stateWatch);
+    disconnect(TreeClients, &QTreeWidget::currentItemChanged, nullptr, nullptr);
+    DBName->disconnect(this);
+    CProfiles->disconnect(this);
+    m_dataset = nullptr;
+    clearTree(TreeClients);
+    // The sheet's rows go before the connection they read from.
+    delete ClientScroll;
+    ClientScroll = nullptr;
+}
+
+void ClientTab::buildLayout()
+{
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("ClientSplitter"));
+    split->setChildrenCollapsible(false);
+
+    PanelGrid = new QWidget(split);
+    PanelGrid->setObjectName(QStringLiteral("PanelGrid"));
+    TreeClients = makeTree("TreeClients", PanelGrid);
+    TreeClients->setProperty("Tag", 0);
+    setTreeImages(TreeClients, SelectedImagesTrees, treePictures());
+    auto* filterLabel = new QLabel(QStringLiteral("Filter"), PanelGrid);
+    EClientFilter = new QComboBox(PanelGrid);
+    EClientFilter->setObjectName(QStringLiteral("EClientFilter"));
+    EClientFilter->setProperty("Tag", 0);
+    filterLabel->setBuddy(EClientFilter);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(EClientFilter, 1);
+    auto* gridLayout = new QVBoxLayout(PanelGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->addWidget(TreeClients, 1);
+    gridLayout->addLayout(filterRow);
+
+    // PanelClient hides while the root is selected; its place in the splitter stays, so the tree
+    // keeps its width.
+    auto* clientSide = new QWidget(split);
+    clientSide->setObjectName(QStringLiteral("ClientSide"));
+    PanelClient = new QWidget(clientSide);
+    PanelClient->setObjectName(QStringLiteral("PanelClient"));
+    auto* sideLayout = new QVBoxLayout(clientSide);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(PanelClient);
+    GBName = new QGroupBox(QStringLiteral("ID / Name"), PanelClient);
+    GBName->setObjectName(QStringLiteral("GBName"));
+    DBID = new QLineEdit(GBName);
+    DBID->setObjectName(QStringLiteral("DBID"));
+    DBID->setReadOnly(true);
+    DBID->setFocusPolicy(Qt::ClickFocus);
+    DBID->setFixedWidth(70);
+    DBName = new QLineEdit(GBName);
+    DBName->setObjectName(QStringLiteral("DBName"));
+    auto* nameLayout = new QHBoxLayout(GBName);
+    nameLayout->addWidget(DBID);
+    nameLayout->addWidget(DBName, 1);
+    m_idLink = new DBEditLink(DBID, QStringLiteral("ID"));
+    m_nameLink = new DBEditLink(DBName, QStringLiteral("Name"));
+
+    GProfiles = new QGroupBox(QStringLiteral("Profiles"), PanelClient);
+    GProfiles->setObjectName(QStringLiteral("GProfiles"));
+    CProfiles = new QComboBox(GProfiles);
+    CProfiles->setObjectName(QStringLiteral("CProfiles"));
+    auto* profileLayout = new QHBoxLayout(GProfiles);
+    profileLayout->addWidget(CProfiles, 1);
+
+    // The data sheet needs the archive connection, which exists only once the window has opened it.
+    m_sheetArea = new QWidget(PanelClient);
+    m_sheetArea->setObjectName(QStringLiteral("ClientSheetArea"));
+    auto* sheetLayout = new QVBoxLayout(m_sheetArea);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* clientLayout = new QVBoxLayout(PanelClient);
+    clientLayout->setContentsMargins(4, 0, 4, 0);
+    clientLayout->addWidget(GBName);
+    clientLayout->addWidget(GProfiles);
+    clientLayout->addWidget(m_sheetArea, 1);
+
+    split->addWidget(PanelGrid);
+    split->addWidget(clientSide);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 600});
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+
+    m_filter = new TreeFilterControl(EClientFilter, TreeClients, [this] { BuildTreeClients(); });
+    m_filter->setQueryRunner([this](qint64 key) { return runFilterQuery(key); });
+    m_filter->setNotFoundReport([this] { reportNotFound(); });
+    // The keyboard focus of an editable combo box is the box itself, which hands keys on to its
+    // edit past the edit's event filters: Enter is caught here so that it applies the filter.
+    runOnEnter(EClientFilter, [this] { runGuarded([this] { m_filter->EFilterKeyDown(Qt::Key_Return); }); });
+
+    attachPopup(TreeClients, m_host, QStringLiteral("MenuClientTree"));
+    runOnEnterAndDoubleClick(TreeClients,
+                             [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
+    watchSelection(
+        TreeClients, [this] { return editPending(); },
+        [this](QTreeWidgetItem* node) { runGuarded([&] { TreeClientsChange(node); }); });
+    connect(DBName, &QLineEdit::textChanged, this, [this] { runGuarded([this] { DBNameChange(); }); });
+    connect(CProfiles, &QComboBox::activated, this,
+            [this](int index) { runGuarded([&] { CProfilesChange(index); }); });
+}
+
+void ClientTab::makeSheet()
+{
+    if (ClientScroll)
+        return;
+    ClientScroll = new TDataSheet(m_host.connection(), m_sheetArea);
+    m_sheetArea->layout()->addWidget(ClientScroll);
+    TMyGrid::Texts texts;
+    texts.NameYes = m_host.text(QStringLiteral("NameYes"));
+    texts.NameNo = m_host.text(QStringLiteral("NameNo"));
+    ClientScroll->setTexts(texts);
+    ClientScroll->setFrozenPanels({PanelGrid, GProfiles, GBName});
+    ClientScroll->setNameDataset(&m_host.dataset());
+}
+
+// ---- entering and leaving ----
+
+void ClientTab::InitDocuments()
+{
+    m_dataset = &m_host.dataset();
+    makeSheet();
+    openClients();
+    BuildTreeClients();
+    m_host.params().enterDocuments();
+    fillProfiles();
+    fillFilterQueries();
+
+    m_idLink->bind(m_dataset);
+    m_nameLink->bind(m_dataset);
+    m_stateWatch =
+        connect(m_dataset, &archive::SharedDataset::stateChanged, this, [this] { datasetStateChanged(); });
+    m_namesBound = true;
+    if (TreeClients->isVisible())
+        TreeClients->setFocus();
+    m_host.DragPending = false;
+}
+
+void ClientTab::UninitDocuments()
+{
+    // The main window has asked already; what is still unsaved now is dropped.
+    if (ClientScroll && ClientScroll->SheetModified())
+        ClientScroll->CancelChanges();
+    if (m_dataset)
+        m_dataset->close();
+    unbindNameEdits();
+    m_rowOfKey.clear();
+    clearTree(TreeClients);
+    if (ClientScroll)
+        ClientScroll->DisposeRows();
+    m_dataset = nullptr;
+    // A page is always entered whole, whatever was frozen when it was left.
+    for (QWidget* w :
+         {PanelGrid, PanelClient, static_cast<QWidget*>(GBName), static_cast<QWidget*>(GProfiles)})
+        w->setEnabled(true);
+    if (ClientScroll)
+        ClientScroll->setEnabled(true);
+}
+
+void ClientTab::unbindNameEdits()
+{
+    m_namesBound = false;
+    disconnect(m_stateWatch);
+    m_idLink->unbind();
+    m_nameLink->unbind();
+}
+
+void ClientTab::openClients()
+{
+    m_dataset->close();
+    m_dataset->params().clear();
+    m_dataset->setSql(QString::fromLatin1(archive::SqlSelectClients));
+    m_dataset->setUpdateTable(QStringLiteral("Clients"));
+    m_dataset->open();
+    m_rowOfKey.clear();
+    m_rowOfKey.reserve(m_dataset->recordCount());
+    const int id = m_dataset->fieldIndex(QStringLiteral("ID"));
+    const int saved = m_dataset->recNo();
+    for (m_dataset->first(); !m_dataset->eof(); m_dataset->next())
+        m_rowOfKey.insert(m_dataset->field(id).asInteger(), m_dataset->recNo()); // keys are unique
+    m_dataset->moveTo(saved);
+}
+
+void ClientTab::BuildTreeClients()
+{
+    if (!m_dataset || !m_dataset->isOpen())
+        return;
+    buildClientTree(TreeClients, *m_dataset, m_host.text(QStringLiteral("NameClients")));
+    // The build read the rows to their end; the edits show where the cursor is now.
+    m_idLink->refresh();
+    m_nameLink->refresh();
+}
+
+void ClientTab::fillProfiles()
+{
+    CProfiles->clear();
+    CProfiles->addItem(m_host.text(QStringLiteral("Selectprofile")), qint64(-1));
+    CProfiles->addItem(m_host.text(QStringLiteral("ProfileAll")), qint64(0));
+    archive::Query q(m_host.connection());
+    q.setSql(QString::fromLatin1(archive::SqlSelectProfiles));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const qint64 key = q.field(QStringLiteral("ID_Profile")).asInteger();
+        if (key > 0)
+            CProfiles->addItem(q.field(QStringLiteral("Profile_Name")).asString(), key);
+    }
+    CProfiles->setCurrentIndex(0);
+}
+
+void ClientTab::fillFilterQueries()
+{
+    m_filter->clearFilterQueries();
+    archive::Query q(m_host.connection());
+    q.setSql(QString::fromLatin1(archive::SqlSelectFilterQueries));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        m_filter->addFilterQuery(q.field(QStringLiteral("Field_Name")).asString(),
+                                 q.field(QStringLiteral("ID_Field")).asInteger());
+}
+
+QString ClientTab::runFilterQuery(qint64 key)
+{
+    resolver::TDB2List& r = m_host.valueResolver();
+    r.InList().clear();
+    r.InList().append(QStringLiteral("Filter=") + QString::number(key));
+    r.SetActive(true);
+    return r.OutList().value(QStringLiteral("Filter"));
+}
+
+void ClientTab::reportNotFound()
+{
+    m_host.setStatusText(StatusPanel::Message, m_host.statusText(StatusPanel::Message) +
+                                                   m_host.text(QStringLiteral("MessageFound")));
+}
+
+// ---- selection, name, profile ----
+
+QTreeWidgetItem* ClientTab::selectedNode() const
+{
+    QTreeWidgetItem* node = TreeClients->currentItem();
+    return node && node->isSelected() ? node : nullptr;
+}
+
+void ClientTab::selectByKey(qint64 key)
+{
+    QTreeWidgetItem* node = FindNodeByKey(TreeClients, key);
+    TreeClients->setCurrentItem(node);
+    if (node)
+        TreeClients->scrollToItem(node);
+}
+
+void ClientTab::TreeClientsChange(QTreeWidgetItem* node)
+{
+    const TTreeClientData* record = clientRecord(node);
+    if (!record || !m_dataset || !m_dataset->isOpen())
+        return;
+    UpdatingScope updating(m_host.Updating);
+    m_host.params().clearClient();
+
+    const bool client = record->Client == 1;
+    PanelClient->setVisible(nodeImage(node) != 0);
+    GProfiles->setVisible(client);
+    if (ClientScroll)
+        ClientScroll->setVisible(client);
+    m_host.resetStatusBar();
+
+    const auto row = m_rowOfKey.constFind(record->ID);
+    if (row == m_rowOfKey.constEnd())
+        return;
+    m_dataset->moveToRow(*row);
+    if (!client)
+        return;
+    const qint64 id = m_dataset->field(QStringLiteral("ID")).asInteger();
+    m_host.params().selectClient(id, m_dataset->field(QStringLiteral("ID_Parent")).asInteger());
+    if (ClientScroll) {
+        if (ClientScroll->isEmpty())
+            ClientScroll->BuildDBCrid(m_host.paramsBefore());
+        else
+            ClientScroll->LoadValue(id);
+    }
+    m_host.setStatusText(StatusPanel::Id, m_host.statusText(StatusPanel::Id) + QString::number(id));
+    m_host.setStatusText(StatusPanel::Name, m_host.statusText(StatusPanel::Name) + record->Name);
+}
+
+void ClientTab::DBNameChange()
+{
+    if (m_host.Updating || !m_namesBound || !m_dataset || !m_dataset->isOpen() || m_dataset->eof())
+        return;
+    QTreeWidgetItem* node = selectedNode();
+    const TTreeClientData* record = clientRecord(node);
+    if (!record)
+        return;
+    if (m_dataset->field(QStringLiteral("ID")).asInteger() == record->ID)
+        node->setText(0, DBName->text());
+}
+
+void ClientTab::CProfilesChange(int index)
+{
+    if (index <= 0)
+        m_host.params().setProfile(std::nullopt);
+    else
+        m_host.params().setProfile(CProfiles->itemData(index).toLongLong());
+    if (ClientScroll)
+        ClientScroll->BuildDBCrid(m_host.paramsBefore());
+}
+
+void ClientTab::datasetStateChanged()
+{
+    if (!m_namesBound)
+        return;
+    const bool editing = m_dataset && m_dataset->state() == archive::SharedDataset::Edit;
+    PanelGrid->setEnabled(!editing);
+    GProfiles->setEnabled(!editing);
+    if (ClientScroll)
+        ClientScroll->setEnabled(!editing);
+}
+
+} // namespace dv

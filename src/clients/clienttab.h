@@ -1,0 +1,120 @@
+#pragma once
+
+// The client tab (TabClient) of the Documents page: the client tree with its filter on the left; on
+// the right the selected node's key and name, the profile chooser and, for a client, the data sheet.
+// The tab fills the parameter lists for the selected client and holds the tree's commands.
+
+#include "app/page.h"
+
+#include <QHash>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace archive {
+class SharedDataset;
+}
+
+namespace dv {
+
+class DBEditLink;
+class TDataSheet;
+class TreeFilterControl;
+
+class ClientTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ClientTab(PageHost& host, QWidget* parent = nullptr);
+    ~ClientTab() override;
+
+    // Entering and leaving the page, as far as the client tab goes. The main window has offered to
+    // save before leaving.
+    void InitDocuments();
+    void UninitDocuments();
+
+    // The client tab's enable rules of the shared commands (not the tree moves), and the branches
+    // of those that act on the tab alone: New, New folder, Delete, Save and Cancel. Open and Refresh
+    // are the page's: they change sub-page or leave and enter the page.
+    bool commandEnabled(Command c) const;
+    void runCommand(Command c);
+
+    // An edit is pending: the main dataset is in edit state or the data sheet holds changes. The
+    // selection is frozen and the tree moves rest until Save or Cancel.
+    bool editPending() const;
+
+    QTreeWidget* tree() const { return TreeClients; }
+    TDataSheet* sheet() const { return ClientScroll; }
+    // Selects the node whose record key is key; none leaves the tree without a selection.
+    void selectByKey(qint64 key);
+    // The documents tab takes the main dataset: DBName and DBID show it no more.
+    void unbindNameEdits();
+
+    // Handlers.
+    void BuildTreeClients();
+    void TreeClientsChange(QTreeWidgetItem* node);
+    void DBNameChange();
+    void CProfilesChange(int index);
+    void NeueNodeClient();
+    void NeueNodeFolder();
+    void DeleteClient();
+    void DokSaveCmdExecute();
+    void DokCancelCmdExecute();
+
+private:
+    // Updating is set while the program moves the current row or makes nodes, and clear afterwards,
+    // also when the step fails: left set, it would stop the caption from following the name for good.
+    class UpdatingScope
+    {
+    public:
+        explicit UpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~UpdatingScope() { m_flag = false; }
+        UpdatingScope(const UpdatingScope&) = delete;
+        UpdatingScope& operator=(const UpdatingScope&) = delete;
+
+    private:
+        bool& m_flag;
+    };
+
+    void buildLayout();
+    void makeSheet();
+    void fillProfiles();
+    void fillFilterQueries();
+    void openClients();
+    void datasetStateChanged();
+    void reportNotFound();
+    QString runFilterQuery(qint64 key);
+    // The new node of New and New folder.
+    void makeNode(bool client);
+    bool saveEnabled() const;
+    bool datasetEditing() const;
+    QTreeWidgetItem* selectedNode() const;
+
+    PageHost& m_host;
+    // The main dataset while the tab holds the clients statement; null otherwise.
+    archive::SharedDataset* m_dataset = nullptr;
+    // Row of each client key in the main dataset, rebuilt whenever it is opened.
+    QHash<qint64, int> m_rowOfKey;
+    bool m_namesBound = false;
+    QMetaObject::Connection m_stateWatch;
+
+    QWidget* PanelGrid = nullptr;
+    QTreeWidget* TreeClients = nullptr;
+    QComboBox* EClientFilter = nullptr;
+    TreeFilterControl* m_filter = nullptr;
+    QWidget* PanelClient = nullptr;
+    QGroupBox* GBName = nullptr;
+    QLineEdit* DBID = nullptr;
+    QLineEdit* DBName = nullptr;
+    DBEditLink* m_idLink = nullptr;
+    DBEditLink* m_nameLink = nullptr;
+    QGroupBox* GProfiles = nullptr;
+    QComboBox* CProfiles = nullptr;
+    QWidget* m_sheetArea = nullptr;
+    TDataSheet* ClientScroll = nullptr;
+};
+
+} // namespace dv
