@@ -133,9 +133,7 @@ void ClientTab::buildLayout()
     m_filter = new TreeFilterControl(EClientFilter, TreeClients, [this] { BuildTreeClients(); });
     m_filter->setQueryRunner([this](qint64 key) { return runFilterQuery(key); });
     m_filter->setNotFoundReport([this] { reportNotFound(); });
-    // The keyboard focus of an editable combo box is the box itself, which hands keys on to its
-    // edit past the edit's event filters: Enter is caught here so that it applies the filter.
-    runOnEnter(EClientFilter, [this] { runGuarded([this] { m_filter->EFilterKeyDown(Qt::Key_Return); }); });
+    m_filter->setGuard([](const std::function<void()>& run) { runGuarded(run); });
 
     attachPopup(TreeClients, m_host, QStringLiteral("MenuClientTree"));
     runOnEnterAndDoubleClick(TreeClients,

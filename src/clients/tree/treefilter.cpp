@@ -21,6 +21,9 @@ TreeFilterControl::TreeFilterControl(QComboBox* control, QTreeWidget* tree, std:
     control->setInsertPolicy(QComboBox::NoInsert);
     control->setCompleter(nullptr);
     watch(control->lineEdit());
+    // The keyboard focus of an editable combo box is the box itself, which hands keys on to its edit
+    // past the edit's event filters: Enter is caught on the box as well.
+    control->installEventFilter(this);
     connect(control, &QComboBox::activated, this, [this](int index) { m_entryPicked = index >= 0; });
 }
 
@@ -93,8 +96,19 @@ bool TreeFilterControl::EFilterKeyDown(int key)
 
 bool TreeFilterControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::KeyPress)
-        return EFilterKeyDown(static_cast<QKeyEvent*>(event)->key());
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enterOnBox = watched == m_combo && (key == Qt::Key_Return || key == Qt::Key_Enter);
+    if (watched == m_edit || enterOnBox) {
+        bool consumed = false;
+        const auto run = [&] { consumed = EFilterKeyDown(key); };
+        if (m_guard)
+            m_guard(run);
+        else
+            run();
+        return consumed;
+    }
     return QObject::eventFilter(watched, event);
 }
 

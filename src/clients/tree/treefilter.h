@@ -27,6 +27,9 @@ public:
     void setQueryRunner(FilterQueryRunner runner) { m_runQuery = std::move(runner); }
     // Called when a filter leaves the tree empty; the page appends "Name not found." to its status.
     void setNotFoundReport(std::function<void()> report) { m_reportNotFound = std::move(report); }
+    // Runs what a key starts (a rebuild may fail) inside the page's error display; an error must not
+    // unwind through the toolkit's key handling.
+    void setGuard(std::function<void(const std::function<void()>&)> guard) { m_guard = std::move(guard); }
 
     // The combo box's list: one entry per stored query named "$…", showing the name without its
     // first character and keeping the query's key.
@@ -52,6 +55,7 @@ private:
 
     QPointer<QLineEdit> m_edit;  // the control, or the combo box's edit
     QPointer<QComboBox> m_combo; // the combo box, when the control is one
+    std::function<void(const std::function<void()>&)> m_guard;
     QPointer<QTreeWidget> m_tree;
     std::function<void()> m_rebuild;
     FilterQueryRunner m_runQuery;
