@@ -112,11 +112,13 @@ QTreeWidgetItem* TreeState::itemAt(const QModelIndex& index) const
     return item;
 }
 
-void TreeState::addSubtree(QTreeWidgetItem* item)
+// Visits the nodes of a subtree, the item first, without recursion (trees can be deep).
+template <typename F>
+static void forEachNode(QTreeWidgetItem* item, F&& visit)
 {
     if (item->childCount() == 0) {
         if (TreeNode* n = treeNode(item))
-            add(n);
+            visit(n);
         return;
     }
     std::vector<QTreeWidgetItem*> stack{item};
@@ -124,28 +126,20 @@ void TreeState::addSubtree(QTreeWidgetItem* item)
         QTreeWidgetItem* i = stack.back();
         stack.pop_back();
         if (TreeNode* n = treeNode(i))
-            add(n);
+            visit(n);
         for (int c = i->childCount() - 1; c >= 0; --c)
             stack.push_back(i->child(c));
     }
 }
 
+void TreeState::addSubtree(QTreeWidgetItem* item)
+{
+    forEachNode(item, [this](TreeNode* n) { add(n); });
+}
+
 void TreeState::removeSubtree(QTreeWidgetItem* item)
 {
-    if (item->childCount() == 0) {
-        if (TreeNode* n = treeNode(item))
-            remove(n);
-        return;
-    }
-    std::vector<QTreeWidgetItem*> stack{item};
-    while (!stack.empty()) {
-        QTreeWidgetItem* i = stack.back();
-        stack.pop_back();
-        if (TreeNode* n = treeNode(i))
-            remove(n);
-        for (int c = i->childCount() - 1; c >= 0; --c)
-            stack.push_back(i->child(c));
-    }
+    forEachNode(item, [this](TreeNode* n) { remove(n); });
 }
 
 void TreeState::add(TreeNode* node)
