@@ -3,24 +3,51 @@
 #include "app/page.h"
 
 class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace dv {
 
-// The Templates page (TabVorlage)
+class TemplateLibrary;
+
+// The Templates page (TabVorlage): the template library (TabNew) and the workspace where a template
+// is edited (TabEdit). The workspace's own branches come with the template workspace; until then its
+// commands follow "never" and Open in the library shows it empty.
 class TemplatesPage : public Page
 {
     Q_OBJECT
 public:
+    enum SubPage
+    {
+        LibraryTab = 0, // TabNew
+        EditTab = 1,    // TabEdit
+    };
+
     explicit TemplatesPage(PageHost& host, QWidget* parent = nullptr);
 
     QString pageName() const override { return QStringLiteral("Templates"); }
     int helpContext() const override { return 2; }
     int subPage() const override;
-    void enter() override;
-    void leave() override;
+    void enter() override { InitTemplates(); }
+    void leave() override { UninitTemplates(); }
+
+    bool commandEnabled(Command c) override;
+    void runCommand(Command c) override;
+    QTreeWidget* moveTree() override;
+    bool closesOnLeave() override { return subPage() == EditTab; }
+    void selectByKey(qint64 key) override;
+
+    void InitTemplates();
+    void UninitTemplates();
+    // Open on a template of the library (image 2): the template goes to the workspace.
+    void OpenTemplate(QTreeWidgetItem* node);
+
+    TemplateLibrary* library() const { return m_library; }
 
 private:
     QStackedWidget* PageTemplates;
+    TemplateLibrary* m_library;
+    QWidget* TabEdit;
 };
 
 } // namespace dv

@@ -118,8 +118,10 @@ private Q_SLOTS:
             << with({"Templates", "DB", "Utils", "DokNewCmd", "DokNeuGroupCmd", "DokAktualCmd"});
         QTest::newRow("Documents, documents tab")
             << 0 << "PageClients" << 1 << with({"Documents", "Templates", "DB", "Utils"});
+        // The library likewise, with its root selected.
         QTest::newRow("Templates, library")
-            << 1 << "PageTemplates" << 0 << with({"Documents", "DB", "Utils"});
+            << 1 << "PageTemplates" << 0
+            << with({"Documents", "DB", "Utils", "DokNewCmd", "DokNeuGroupCmd", "DokAktualCmd"});
         QTest::newRow("Templates, editing")
             << 1 << "PageTemplates" << 1 << with({"Documents", "DB", "Utils"});
         for (int sub : {0, 1, 2}) {
@@ -130,7 +132,8 @@ private Q_SLOTS:
         }
     }
 
-    // A fresh archive: the client tree holds its root alone, the other pages are not built yet.
+    // A fresh archive: the client tree and the template library hold their roots alone; the other pages
+    // are not built yet.
     void enabledCommands()
     {
         QFETCH(int, page);

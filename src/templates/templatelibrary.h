@@ -1,0 +1,119 @@
+#pragma once
+
+// The template library (TabNew) of the Templates page: the tree of template folders and templates
+// with its filter on the left; on the right the selected node's name, and for a template its file
+// and its read-only flag, all bound to the shared dataset. The library holds the tree's commands.
+
+#include "app/page.h"
+
+#include <QHash>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace archive {
+class SharedDataset;
+}
+
+namespace dv {
+
+class TreeFilterControl;
+
+namespace library {
+class DataCheck;
+class DataEdit;
+} // namespace library
+
+class TemplateLibrary : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TemplateLibrary(PageHost& host, QWidget* parent = nullptr);
+    ~TemplateLibrary() override;
+
+    // Entering and leaving the page, as far as the library goes. The main window has offered to
+    // save before leaving.
+    void InitTemplates();
+    void UninitTemplates();
+
+    // The library's enable rules of the shared commands (not the tree moves), and the branches of
+    // those that act on the library alone. Open and Refresh are the page's.
+    bool commandEnabled(Command c) const;
+    void runCommand(Command c);
+
+    QTreeWidget* tree() const { return TreeTemplate; }
+    // The selected node, or null.
+    QTreeWidgetItem* selectedNode() const;
+    void selectByKey(qint64 key);
+
+    // Operations and handlers.
+    void BuildTreeTemplate();
+    void TreeTemplateChange(QTreeWidgetItem* node);
+    // The selection may move only while Save is disabled.
+    bool TreeTemplateChanging() const;
+    void DBEditNameChange();
+    void DBEditFileNameChange();
+    void DBReadOnlyClick();
+    void BOpenDialogClick();
+    void NeueNodeTemplate();
+    void NeueNodeFolder();
+    void DeleteTemplate();
+    void DokSaveCmdExecute();
+    void DokCancelCmdExecute();
+
+private:
+    class UpdatingScope
+    {
+    public:
+        explicit UpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~UpdatingScope() { m_flag = false; }
+        UpdatingScope(const UpdatingScope&) = delete;
+        UpdatingScope& operator=(const UpdatingScope&) = delete;
+
+    private:
+        bool& m_flag;
+    };
+
+    void buildLayout();
+    void openTemplates();
+    void hideEditors();
+    void makeNode(bool templ);
+    void datasetStateChanged();
+    void reportNotFound();
+    // The selected template when the dataset's current row is its row; null otherwise.
+    QTreeWidgetItem* selectedTemplateOfRow() const;
+    bool currentRowIs(qint64 key) const;
+    // The image of the selected template from what the editors show now.
+    void followEditors();
+    bool editing() const;
+
+    PageHost& m_host;
+    // The shared dataset while the library holds the templates statement; null otherwise.
+    archive::SharedDataset* m_dataset = nullptr;
+    // Row of each template key in the shared dataset, rebuilt whenever it is opened.
+    QHash<qint64, int> m_rowOfKey;
+    QList<QMetaObject::Connection> m_watches;
+    // The file name of the row as it was when its edit began.
+    QString m_fileNameBeforeEdit;
+
+    QWidget* PanelTreeTemplate = nullptr;
+    QTreeWidget* TreeTemplate = nullptr;
+    QLineEdit* ETemplateFilter = nullptr;
+    TreeFilterControl* m_filter = nullptr;
+    QWidget* PanelNode = nullptr;
+    QGroupBox* GBNodeName = nullptr;
+    QLineEdit* DBEditName = nullptr;
+    QGroupBox* GBNodeFileName = nullptr;
+    QLineEdit* DBEditFileName = nullptr;
+    QToolButton* BOpenDialog = nullptr;
+    QCheckBox* DBReadOnly = nullptr;
+    library::DataEdit* m_nameLink = nullptr;
+    library::DataEdit* m_fileLink = nullptr;
+    library::DataCheck* m_readOnlyLink = nullptr;
+};
+
+} // namespace dv

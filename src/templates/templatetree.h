@@ -1,0 +1,65 @@
+#pragma once
+
+// The library tree TreeTemplate: its image rule, its rows, its build, and the view helpers the
+// library needs (Open on Enter and double-click, the popup menu, the frozen selection).
+
+#include "clients/tree/trees.h"
+
+#include <QString>
+#include <functional>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace archive {
+class Query;
+}
+
+namespace dv {
+class PageHost;
+}
+
+namespace dv::library {
+
+// Node images of the template tree.
+enum TemplateImage
+{
+    RootImage = 0,
+    FolderImage = 1,
+    TemplateImageFile = 2,    // the file exists, or no file is named
+    TemplateImageMissing = 3, // the named file does not exist
+    TemplateImageReadOnly = 4,
+};
+
+// The image rule of a template: read-only gives 4; otherwise no file name or an existing file gives
+// 2; otherwise 3. The name is tested exactly as stored.
+int templateImage(const QString& fileName, bool readOnly);
+// The image of a Templates row: 1 when its Template column is not 1, else the template's rule.
+int templateRowImage(qint64 templateFlag, qint64 readOnly, const QString& fileName);
+// A node that stands for a template (images 2, 3 and 4).
+bool isTemplateNode(const QTreeWidgetItem* node);
+
+// The rows of SqlSelectTemplates, read from the first row, each with its record and image.
+TreeRowGroups readTemplateRows(archive::Query& rows);
+
+// Rebuilds the tree with repainting suspended: one root captioned rootCaption (image 0, record ID 0,
+// ID_Parent -1), selected, then the rows below it, then the root expanded one level.
+TreeNode* buildTemplateTree(QTreeWidget* tree, archive::Query& rows, const QString& rootCaption);
+
+// A tree view as the library shows it: no header, one column, one node selected at a time,
+// captions changed by the program only.
+QTreeWidget* makeTemplateTree(QWidget* parent);
+
+// Shows the host's popup menu of that name on a right-click in the tree.
+void attachPopupMenu(QTreeWidget* tree, PageHost& host, const QString& menu);
+
+// Enter (either key) in the widget runs fn; the key goes no further.
+void runOnEnterKey(QWidget* widget, std::function<void()> fn);
+
+// The before-change handler: while frozen() is true a change of the current node, by the mouse, the
+// keys or the program, is taken back at once and changed() does not run; otherwise changed() runs for
+// each new current node.
+void freezeSelectionWhile(QTreeWidget* tree, std::function<bool()> frozen,
+                          std::function<void(QTreeWidgetItem* node)> changed);
+
+} // namespace dv::library
