@@ -27,6 +27,15 @@ const CommandEntry kCommands[] = {
      "    Prints one line per answer: the kind (0 value, 1 table, 2 link list), a tab, and\n"
      "    name=value, with \\ written \\\\ and line breaks inside a value written \\r and \\n.",
      resolveCommand},
+#ifdef DORVALIS_CLI_FILL
+    {"fill",
+     "fill --client ID --template FILE --out FILE\n"
+     "    Makes a document from the template for the client and fills it as the documents tab\n"
+     "    does (the template's ties resolved for the client, then its form fields), and stores it\n"
+     "    at FILE in the template's family of formats (.ott gives .odt, .dotx .docx, .dot .doc).\n"
+     "    Starts an office of its own, without windows. Prints the file, its format and size.",
+     fillCommand},
+#endif
 };
 
 QString usageText()
@@ -37,7 +46,8 @@ QString usageText()
     for (const CommandEntry& c : kCommands)
         text += QStringLiteral("  ") + QString::fromUtf8(c.usage) + u'\n';
     text += QStringLiteral(
-        "\nexit codes: 0 done, 1 the archive failed, 2 bad command line, key, folder or input\n");
+        "\nexit codes: 0 done, 1 the archive or the office failed, 2 bad command line, key, folder,\n"
+        "input or template, or an office that cannot start\n");
     return text;
 }
 

@@ -196,9 +196,10 @@ void TestCli::missingArchiveIsCreated()
 
     // An unknown command is refused before anything is written.
     const QString other = dir.filePath(QStringLiteral("Other.db"));
-    const Run u = runCli({"--archive", other, "fill"}, "");
+    const Run u = runCli({"--archive", other, "frobnicate"}, "");
     QCOMPARE(u.exitCode, 2);
-    QVERIFY(u.err.startsWith(QStringLiteral("dorvalis-cli: Unknown command: fill\nusage: dorvalis-cli")));
+    QVERIFY(
+        u.err.startsWith(QStringLiteral("dorvalis-cli: Unknown command: frobnicate\nusage: dorvalis-cli")));
     QVERIFY(!QFile::exists(other));
 }
 

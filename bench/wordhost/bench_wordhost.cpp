@@ -1,0 +1,232 @@
+// The host's fill with a warm office: a template with 50 bookmarks, 2 tables of 20 rows and 2
+// linked files made into a document, filled through the macro template and stored as bytes (the
+// goal is 200 ms); the same with every bookmark written call by call over the bridge instead; and
+// the office's cold start. Prints the median of several runs.
+//   bench_wordhost [runs]
+
+#include "wordhost/office/office.h"
+#include "wordhost/wordhost.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace wordhost;
+
+namespace {
+
+constexpr int bookmarkCount = 50;
+constexpr int tableRows = 20;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void report(const char* what, const std::vector<double>& ms)
+{
+    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
+    std::printf("%-62s median %8.1f ms   (min %.1f, max %.1f, %zu runs)\n", what, median(ms), *lo, *hi,
+                ms.size());
+    std::fflush(stdout);
+}
+
+double timed(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+QByteArray templateBody()
+{
+    QString body;
+    for (int i = 0; i < bookmarkCount; ++i) {
+        body += QStringLiteral("<text:p>Field %1: <text:bookmark-start text:name=\"Mark%1\"/>(empty)"
+                               "<text:bookmark-end text:name=\"Mark%1\"/></text:p>\n")
+                    .arg(i);
+    }
+    for (const char* name : {"TableA", "TableB", "LinkA", "LinkB"}) {
+        body += QStringLiteral("<text:p>%1: <text:bookmark-start text:name=\"%1\"/>(empty)"
+                               "<text:bookmark-end text:name=\"%1\"/></text:p>\n")
+                    .arg(QLatin1String(name));
+    }
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+               "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+               "<office:body><office:text>\n%1</office:text></office:body></office:document>\n")
+        .arg(body)
+        .toUtf8();
+}
+
+QString table()
+{
+    QStringList rows;
+    for (int r = 0; r < tableRows; ++r)
+        rows.append(QStringLiteral("row %1%TAB%cell %1.2%TAB%%2").arg(r).arg(r * 1.5));
+    return rows.join(QStringLiteral("%CR%"));
+}
+
+struct Setup
+{
+    QTemporaryDir dir;
+    std::unique_ptr<office::Office> office;
+    QString templatePath;
+    dv::StringList answer;        // everything
+    dv::StringList answerNoMarks; // tables and links only
+
+    std::unique_ptr<WordHost> host() const
+    {
+        auto h = std::make_unique<WordHost>();
+        h->setOffice(office.get());
+        h->setProgramDir(dir.path());
+        h->SetDotFileName(QStringLiteral("Folvane.ott"));
+        return h;
+    }
+
+    void make()
+    {
+        office::OfficeOptions options;
+        options.dataDir = dir.filePath(QStringLiteral("data"));
+        office = std::make_unique<office::Office>(options);
+        office->ensureRunning();
+
+        QStringList files;
+        for (const char* name : {"linked1.odt", "linked2.odt"}) {
+            const auto doc = office->newDocument();
+            doc->appendParagraph(QStringLiteral("The content of %1").arg(QLatin1String(name)));
+            doc->appendParagraph(QStringLiteral("A second paragraph."));
+            files.append(dir.filePath(QLatin1String(name)));
+            doc->storeToFile(files.last(), office::Format::Odt);
+        }
+
+        // The template as the workspace saves it: body, ties.
+        office::LoadOptions trusted;
+        trusted.trusted = true;
+        const QString draft = dir.filePath(QStringLiteral("draft.ott"));
+        office->loadBytes(templateBody(), trusted)->storeToFile(draft, office::Format::Ott);
+        const auto workspace = host();
+        workspace->LoadFromFile(draft);
+        workspace->ActivateDocument();
+        dv::StringList ties;
+        for (int i = 0; i < bookmarkCount; ++i)
+            ties.append(QStringLiteral("Mark%1=%2").arg(i).arg(100 + i));
+        for (const char* name : {"TableA", "TableB", "LinkA", "LinkB"})
+            ties.append(QStringLiteral("%1=9").arg(QLatin1String(name)));
+        workspace->SetBookMarksList(ties);
+        templatePath = dir.filePath(QStringLiteral("bench.ott"));
+        workspace->SaveToFile(templatePath);
+        workspace->DestroyDocument();
+
+        for (int i = 0; i < bookmarkCount; ++i)
+            answer.append(QStringLiteral("Mark%1=Value number %1 for the client").arg(i), FillValue);
+        for (dv::StringList* list : {&answer, &answerNoMarks}) {
+            list->append(QStringLiteral("TableA=") + table(), FillTable);
+            list->append(QStringLiteral("TableB=") + table(), FillTable);
+            list->append(QStringLiteral("LinkA=") + files[0], FillLinks);
+            list->append(QStringLiteral("LinkB=") + files[1], FillLinks);
+        }
+    }
+
+    // The documents tab keeps its host for the whole run.
+    std::unique_ptr<WordHost> kept;
+
+    // Made, filled and stored; byBridge writes the bookmarks from here, one call each; fresh: in
+    // a host of its own, which reads the macro template first.
+    QByteArray fill(bool byBridge, std::vector<double>* parts = nullptr, bool fresh = false)
+    {
+        std::unique_ptr<WordHost> own;
+        if (fresh)
+            own = host();
+        else if (!kept)
+            kept = host();
+        WordHost* h = fresh ? own.get() : kept.get();
+        const dv::StringList& a = byBridge ? answerNoMarks : answer;
+        h->SetOnGetBookMarks(
+            [&a](WordHost*, const dv::StringList&, dv::StringList& dest) { dest.assign(a); });
+        QElapsedTimer t;
+        t.start();
+        h->NewFromTemplate(templatePath);
+        const double made = double(t.nsecsElapsed()) / 1e6;
+        h->SetTemplatePath(templatePath);
+        h->SetFillOnActivate(true);
+        h->ActivateDocument();
+        if (byBridge) {
+            office::Document& doc = *h->DocumentObject();
+            for (int i = 0; i < bookmarkCount; ++i)
+                doc.setBookmarkText(QStringLiteral("Mark%1").arg(i),
+                                    QStringLiteral("Value number %1 for the client").arg(i));
+        }
+        const double filled = double(t.nsecsElapsed()) / 1e6;
+        QByteArray bytes = h->SaveToBytes();
+        const double stored = double(t.nsecsElapsed()) / 1e6;
+        if (parts) {
+            parts[0].push_back(made);
+            parts[1].push_back(filled - made);
+            parts[2].push_back(stored - filled);
+        }
+        h->DestroyDocument();
+        return bytes;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("dorvalis.*.debug=false\ndorvalis.office.info=false"));
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+
+    Setup setup;
+    try {
+        setup.make();
+        // Warm the office and the macro template.
+        for (int i = 0; i < 2; ++i) {
+            setup.fill(false);
+            setup.fill(true);
+        }
+        std::vector<double> whole, bridge, fresh;
+        std::vector<double> parts[3];
+        for (int i = 0; i < runs; ++i) {
+            whole.push_back(timed([&] { setup.fill(false, parts); }));
+            bridge.push_back(timed([&] { setup.fill(true); }));
+            fresh.push_back(timed([&] { setup.fill(false, nullptr, true); }));
+        }
+        std::printf(
+            "%d bookmarks, 2 tables of %d rows, 2 linked files; .ott template, stored as .odt bytes\n",
+            bookmarkCount, tableRows);
+        report("made, filled through the macro template, stored (goal 200)", whole);
+        report("  of which NewFromTemplate", parts[0]);
+        report("  of which ActivateDocument (ties, fill, form fields)", parts[1]);
+        report("  of which SaveToBytes", parts[2]);
+        report("the same, bookmarks written call by call over the bridge", bridge);
+        report("the first fill of a new host (macro template loaded)", fresh);
+
+        std::vector<double> cold;
+        for (int i = 0; i < std::min(runs, 3); ++i) {
+            office::OfficeOptions options;
+            options.dataDir = setup.dir.filePath(QStringLiteral("data"));
+            cold.push_back(timed([&] {
+                office::Office fresh(options);
+                fresh.ensureRunning();
+            }));
+        }
+        report("office cold start until usable (profile prepared)", cold);
+    } catch (const dv::Error& e) {
+        std::fprintf(stderr, "bench_wordhost: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,145 @@
+#include "archive/archive.h"
+#include "cli/cli.h"
+#include "resolver/DB2List.h"
+#include "resolver/params.h"
+#include "wordhost/office/office.h"
+#include "wordhost/wordhost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace cli {
+
+namespace {
+
+// The office's profile and the macro template's fallback place: the user's data folder of the
+// program, as the GUI has it.
+QString dataFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Dorvalis"));
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void printError(const Context& ctx, const QString& text)
+{
+    if (ctx.err)
+        ctx.err->write(text.toUtf8());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw dv::Error(QStringLiteral("The document could not be written to %1: %2")
+                            .arg(native(path), file.errorString()));
+}
+
+} // namespace
+
+int fillCommand(const Context& ctx)
+{
+    // What the office and the filling note for developers stays out of the output, unless asked for.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("dorvalis.*.debug=false\ndorvalis.*.info=false"));
+    const Options options(ctx.args,
+                          {QStringLiteral("client"), QStringLiteral("template"), QStringLiteral("out")});
+    const qint64 client = options.integer(QStringLiteral("client"), QStringLiteral("client"));
+    for (const char* name : {"template", "out"}) {
+        if (!options.has(QString::fromLatin1(name)) || options.value(QString::fromLatin1(name)).isEmpty())
+            throw InputError(QStringLiteral("The option --%1 is missing.").arg(QString::fromLatin1(name)));
+    }
+    const QFileInfo templateInfo(options.value(QStringLiteral("template")));
+    if (!templateInfo.isFile())
+        throw InputError(
+            QStringLiteral("The template %1 does not exist.").arg(native(templateInfo.filePath())));
+    const QString templatePath = templateInfo.absoluteFilePath();
+    const QFileInfo outInfo(options.value(QStringLiteral("out")));
+    if (outInfo.isDir())
+        throw InputError(
+            QStringLiteral("The output %1 is a folder, not a file.").arg(native(outInfo.filePath())));
+    if (!outInfo.absoluteDir().exists())
+        throw InputError(QStringLiteral("The folder of the output %1 does not exist.")
+                             .arg(native(outInfo.absolutePath())));
+
+    // The client is checked before the office starts, so that a wrong key shows at once.
+    std::unique_ptr<archive::Connection> db = ctx.openArchive();
+    resolver::ResolverParams params;
+    try {
+        resolver::setUpForClient(params, *db, client);
+    } catch (const resolver::KeyError& e) {
+        throw InputError(e.message());
+    }
+    resolver::TDB2List resolver;
+    params.attach(resolver);
+    resolver.SetConnectionString(archive::connectionStringFor(ctx.archivePath));
+
+    office::OfficeOptions officeOptions;
+    officeOptions.dataDir = dataFolder();
+    officeOptions.headless = true;
+    office::Office office(officeOptions);
+    try {
+        office.ensureRunning();
+    } catch (const dv::Error& e) {
+        const QString prefix = QStringLiteral("The office could not be started");
+        throw InputError(e.message().startsWith(prefix) ? e.message()
+                                                        : prefix + QStringLiteral(": ") + e.message());
+    }
+
+    wordhost::WordHost host;
+    host.setOffice(&office);
+    host.setDataDir(dataFolder());
+    host.SetDotFileName(QStringLiteral("Folvane.ott"));
+    if (!host.macroTemplateNotice().isEmpty())
+        printError(ctx, QStringLiteral("dorvalis-cli: note: ") + host.macroTemplateNotice() + u'\n');
+    // As the documents tab answers: the template's ties resolved for the client.
+    host.SetOnGetBookMarks(
+        [&resolver](wordhost::WordHost* sender, const dv::StringList& source, dv::StringList& dest) {
+            if (!sender->FillOnActivate())
+                return;
+            for (int i = 0; i < source.count(); ++i)
+                resolver.InList().append(source.at(i), source.object(i));
+            resolver.SetActive(true);
+            const dv::StringList& answers = resolver.OutList();
+            for (int i = 0; i < answers.count(); ++i)
+                dest.append(answers.at(i), answers.object(i));
+        });
+
+    try {
+        host.NewFromTemplate(templatePath);
+    } catch (const dv::Error& e) {
+        // A file the office cannot make a document from is the caller's; a lost office is not.
+        if (!office.isRunning())
+            throw;
+        throw InputError(
+            QStringLiteral("No document can be made from %1: %2").arg(native(templatePath), e.message()));
+    }
+    host.SetTemplatePath(templatePath);
+    host.SetFillOnActivate(true);
+    host.ActivateDocument();
+    const QByteArray bytes = host.SaveToBytes();
+    const office::Format format = host.storedFormat().value_or(office::Format::Odt);
+    host.DestroyDocument();
+    writeFile(outInfo.absoluteFilePath(), bytes);
+
+    const std::optional<office::Format> named = office::formatFromFileName(outInfo.fileName());
+    if (named != format) {
+        printError(ctx, QStringLiteral(
+                            "dorvalis-cli: note: %1 holds a .%2 file, the format of the template's family.\n")
+                            .arg(native(outInfo.filePath()), office::suffix(format)));
+    }
+    ctx.print(QStringLiteral("%1\t%2\t%3 bytes\n")
+                  .arg(native(outInfo.filePath()), office::suffix(format))
+                  .arg(bytes.size()));
+    return kExitOk;
+}
+
+} // namespace cli
