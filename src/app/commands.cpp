@@ -30,9 +30,9 @@ const QList<CommandSpec>& commandTable()
 
 const CommandSpec& commandSpec(Command c)
 {
-    for (const CommandSpec& spec : commandTable()) {
-        if (spec.shared == c)
-            return spec;
+    for (const CommandSpec& entry : commandTable()) {
+        if (entry.shared == c)
+            return entry;
     }
     Q_UNREACHABLE();
 }

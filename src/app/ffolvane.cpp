@@ -167,21 +167,21 @@ void TMainWindow::buildHiddenLabels()
 
 void TMainWindow::buildActions()
 {
-    for (const dv::CommandSpec& spec : dv::commandTable()) {
-        auto* a = new QAction(QString::fromUtf8(spec.caption), this);
-        a->setObjectName(QLatin1String(spec.name));
-        a->setProperty("category", QLatin1String(spec.category));
-        a->setProperty("imageIndex", spec.image);
-        if (*spec.hint)
-            a->setToolTip(QString::fromUtf8(spec.hint));
-        if (spec.image >= 0)
-            a->setIcon(dv::images::action(spec.image));
-        if (*spec.key)
-            a->setShortcut(QKeySequence(QLatin1String(spec.key)));
+    for (const dv::CommandSpec& entry : dv::commandTable()) {
+        auto* a = new QAction(QString::fromUtf8(entry.caption), this);
+        a->setObjectName(QLatin1String(entry.name));
+        a->setProperty("category", QLatin1String(entry.category));
+        a->setProperty("imageIndex", entry.image);
+        if (*entry.hint)
+            a->setToolTip(QString::fromUtf8(entry.hint));
+        if (entry.image >= 0)
+            a->setIcon(dv::images::action(entry.image));
+        if (*entry.key)
+            a->setShortcut(QKeySequence(QLatin1String(entry.key)));
         addAction(a);
         m_actions.insert(a->objectName(), a);
-        if (spec.shared) {
-            const Command c = *spec.shared;
+        if (entry.shared) {
+            const Command c = *entry.shared;
             m_shared[int(c)] = a;
             if (!dv::isTreeMove(c))
                 a->setEnabled(false);
@@ -248,10 +248,10 @@ void TMainWindow::buildToolBar()
 
 void TMainWindow::buildPopupMenus()
 {
-    for (const dv::PopupSpec& spec : dv::popupTable()) {
+    for (const dv::PopupSpec& entry : dv::popupTable()) {
         auto* menu = new QMenu(this);
-        menu->setObjectName(QLatin1String(spec.name));
-        for (const dv::PopupItem& item : spec.items) {
+        menu->setObjectName(QLatin1String(entry.name));
+        for (const dv::PopupItem& item : entry.items) {
             if (!item.caption) {
                 menu->addSeparator();
                 continue;
