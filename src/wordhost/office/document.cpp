@@ -30,6 +30,8 @@
 #include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/implbase1.hxx>
 
+#include <utility>
+
 namespace office {
 
 using namespace detail;
@@ -266,6 +268,8 @@ void Document::close()
     if (d->closed)
         return;
     d->closed = true;
+    if (const std::function<void()> before = std::exchange(d->beforeClose, {}))
+        before();
     if (d->session->lost)
         return;
     try {

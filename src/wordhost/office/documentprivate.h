@@ -10,6 +10,7 @@
 #include <com/sun/star/frame/XModel.hpp>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,9 @@ struct Document::Private
     std::shared_ptr<detail::ModifyState> modifyState = std::make_shared<detail::ModifyState>();
     css::uno::Reference<css::document::XDocumentEventListener> modifyListener;
     bool lastReportedModified = false;
+    // Runs once before the model is closed: a document shown in a frame of ours takes that frame out
+    // of the Desktop first. Must not throw.
+    std::function<void()> beforeClose;
 
     // Runs an office call on this document; see detail::guarded.
     template <class F> auto call(const QString& doing, F&& f) -> decltype(f())

@@ -1,6 +1,7 @@
 #include "wordhost/office/office.h"
 
 #include "wordhost/office/documentprivate.h"
+#include "wordhost/office/officeprivate.h"
 #include "wordhost/office/process.h"
 #include "wordhost/office/profile.h"
 
@@ -169,9 +170,12 @@ struct Office::Private
         return css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size()));
     }
 
-    // what: the document named for messages ("The stored document").
+    // what: the document named for messages ("The stored document"). With a frame the document is
+    // loaded into that frame (and shown there), else into a new frame of the Desktop; loaded runs
+    // on the component before it becomes a Document.
     std::unique_ptr<Document> load(const QString& url, const LoadOptions& o, const QString& doing,
-                                   const QString& what, const QByteArray* bytes = nullptr)
+                                   const QString& what, const QByteArray* bytes = nullptr,
+                                   const FrameTarget& into = {})
     {
         ensureRunning();
         const std::shared_ptr<Session> s = session;
@@ -184,9 +188,14 @@ struct Office::Private
                         reinterpret_cast<const sal_Int8*>(bytes->constData()), sal_Int32(bytes->size()));
                     input = css::io::SequenceInputStream::createStreamFromSequence(s->context, data).get();
                 }
-                const Reference<css::frame::XComponentLoader> loader(s->desktop, css::uno::UNO_QUERY_THROW);
-                return loader->loadComponentFromURL(toOU(url), rtl::OUString("_blank"), 0,
-                                                    loadArguments(o, doing, input));
+                const Reference<css::frame::XComponentLoader> loader(
+                    into.frame.is() ? into.frame : s->desktop, css::uno::UNO_QUERY_THROW);
+                const Reference<css::lang::XComponent> loaded = loader->loadComponentFromURL(
+                    toOU(url), into.frame.is() ? rtl::OUString("_self") : rtl::OUString("_blank"), 0,
+                    loadArguments(o, doing, input));
+                if (loaded.is() && into.loaded)
+                    into.loaded(loaded);
+                return loaded;
             });
             if (!component.is()) {
                 const bool damaged =
@@ -248,6 +257,13 @@ std::unique_ptr<Document> Office::newDocument(const LoadOptions& options)
 
 std::unique_ptr<Document> Office::loadFile(const QString& path, const LoadOptions& options)
 {
+    return detail::loadFile(*this, path, options, {});
+}
+
+std::unique_ptr<Document> detail::loadFile(Office& office, const QString& path, const LoadOptions& options,
+                                           const FrameTarget& into)
+{
+    Office::Private* const d = &office.impl();
     const QFileInfo info(path);
     if (!info.isFile())
         throw dv::Error(
@@ -258,7 +274,7 @@ std::unique_ptr<Document> Office::loadFile(const QString& path, const LoadOption
             : QStringLiteral("opening \"%1\"").arg(QDir::toNativeSeparators(path));
     std::unique_ptr<Document> doc =
         d->load(fileUrl(info.absoluteFilePath()), options, doing,
-                QStringLiteral("The file \"%1\"").arg(QDir::toNativeSeparators(path)));
+                QStringLiteral("The file \"%1\"").arg(QDir::toNativeSeparators(path)), nullptr, into);
     if (options.asTemplate && QFileInfo(doc->attachedTemplate()) != info) {
         // The office links a new document to its template for some formats only; Word always does.
         const bool wasModified = doc->isModified();
@@ -271,10 +287,42 @@ std::unique_ptr<Document> Office::loadFile(const QString& path, const LoadOption
 
 std::unique_ptr<Document> Office::loadBytes(const QByteArray& bytes, const LoadOptions& options)
 {
+    return detail::loadBytes(*this, bytes, options, {});
+}
+
+std::unique_ptr<Document> detail::loadBytes(Office& office, const QByteArray& bytes,
+                                            const LoadOptions& options, const FrameTarget& into)
+{
     if (bytes.isEmpty())
         throw dv::Error(QStringLiteral("The stored document is empty."));
-    return d->load(QStringLiteral("private:stream"), options, QStringLiteral("opening the stored document"),
-                   QStringLiteral("The stored document"), &bytes);
+    return office.impl().load(QStringLiteral("private:stream"), options,
+                              QStringLiteral("opening the stored document"),
+                              QStringLiteral("The stored document"), &bytes, into);
+}
+
+std::shared_ptr<Session> detail::runningSession(Office& office)
+{
+    office.ensureRunning();
+    return office.impl().session;
+}
+
+std::shared_ptr<Session> detail::currentSession(const Office& office)
+{
+    return office.impl().session;
+}
+
+bool detail::runsHeadless(const Office& office)
+{
+    return office.impl().options.headless;
+}
+
+QMetaObject::Connection detail::whenOfficeEnds(Office& office, QObject* context, std::function<void()> ended)
+{
+    Office::Private& d = office.impl();
+    if (!d.process)
+        return {};
+    return QObject::connect(&d.process->qprocess(), &QProcess::finished, context,
+                            [ended = std::move(ended)] { ended(); });
 }
 
 QStringList Office::interactionLog() const

@@ -73,11 +73,11 @@ public:
     // (the last few hundred entries).
     QStringList interactionLog() const;
 
-    // Embedding (not here yet) belongs to this class too: an office started with headless false
-    // makes a system child window in a window id of ours (awt Toolkit, XSystemChildFactory),
-    // a Frame initialised with it and added to the Desktop's frames, and loads into that frame.
+    // Showing documents inside our windows: EmbeddedFrame (frame.h), with an office started with
+    // headless false.
 
     struct Private;
+    Private& impl() const { return *d; }
 
 private:
     std::unique_ptr<Private> d;

@@ -30,6 +30,8 @@ public:
     css::uno::Reference<css::uno::XComponentContext> connect(std::chrono::steady_clock::time_point deadline);
     bool isRunning();
     qint64 pid() const;
+    // For watching the process end.
+    QProcess& qprocess() { return m_process; }
     // Asks the office to end (when a desktop is given), and kills it when it has not ended in time.
     void stop(const css::uno::Reference<css::uno::XInterface>& desktop, std::chrono::milliseconds grace);
 

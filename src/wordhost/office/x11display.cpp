@@ -1,0 +1,95 @@
+#include "wordhost/office/x11display.h"
+
+#include "wordhost/office/frame.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace office::detail {
+
+namespace {
+
+QString displayName()
+{
+    return qEnvironmentVariable("DISPLAY");
+}
+
+} // namespace
+
+QString X11Connection::unavailableReason()
+{
+    if (displayName().isEmpty())
+        return QStringLiteral("there is no X11 display (DISPLAY is not set)");
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool failed = xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    if (failed)
+        return QStringLiteral("the X11 display \"%1\" cannot be opened").arg(displayName());
+    return {};
+}
+
+X11Connection::X11Connection()
+{
+    if (displayName().isEmpty())
+        throw EmbeddingError(QStringLiteral("The document cannot be shown inside the window: there is no "
+                                            "X11 display (DISPLAY is not set)."));
+    m_connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        throw EmbeddingError(QStringLiteral("The document cannot be shown inside the window: the X11 "
+                                            "display \"%1\" cannot be opened.")
+                                 .arg(displayName()));
+    }
+}
+
+X11Connection::~X11Connection()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+QString X11Connection::unusableWindow(quint64 window) const
+{
+    if (window == 0 || window > std::numeric_limits<quint32>::max())
+        return QStringLiteral("%1 is not an X11 window id").arg(window);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, xcb_window_t(window)), &error);
+    std::free(error);
+    if (!attributes)
+        return QStringLiteral("the X11 display \"%1\" has no window 0x%2")
+            .arg(displayName())
+            .arg(window, 0, 16);
+    const bool inputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+    std::free(attributes);
+    if (inputOnly)
+        return QStringLiteral("the window 0x%1 cannot hold other windows (it is input-only)")
+            .arg(window, 0, 16);
+    return {};
+}
+
+bool X11Connection::exists(quint32 window) const
+{
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), &error);
+    const bool found = attributes != nullptr;
+    std::free(error);
+    std::free(attributes);
+    return found;
+}
+
+bool X11Connection::setInputFocus(quint32 window) const
+{
+    xcb_generic_error_t* error =
+        xcb_request_check(m_connection, xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT,
+                                                                    window, XCB_CURRENT_TIME));
+    const bool ok = !error;
+    std::free(error);
+    return ok;
+}
+
+} // namespace office::detail
