@@ -4,6 +4,7 @@
 #include "archive/values.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace archive::sqlite {
@@ -251,6 +252,7 @@ RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64
         if (const char* t = sqlite3_column_table_name(stmt, c))
             col.table = QString::fromUtf8(t);
     }
+    int snapshotRetries = 0;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
@@ -260,6 +262,12 @@ RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64
                 rows.cells.append(cellValue(stmt, c));
         } else if (rc == SQLITE_DONE) {
             break;
+        } else if (rc == SQLITE_BUSY_SNAPSHOT && rows.cells.isEmpty() && sqlite3_get_autocommit(m_db) &&
+                   ++snapshotRetries < 100) {
+            // Another connection wrote after this statement began to read; SQLite does not wait for
+            // that case. The statement changed nothing yet, so it is run again on the new snapshot.
+            sqlite3_reset(stmt);
+            QThread::usleep(200);
         } else {
             fail(QString());
         }
