@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 
         const QSize size = area->size() * area->devicePixelRatio();
         for (const Sample& sample : samples) {
-            std::vector<double> frame, load, settle, total, close;
+            std::vector<double> frame, load, settle, total, close, resize, focus;
             for (int i = -2; i < runs; ++i) { // two warm-up rounds
                 QElapsedTimer t;
                 t.start();
@@ -139,6 +139,14 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "the document was not drawn in our window\n");
                     return 1;
                 }
+                QElapsedTimer r;
+                r.start();
+                view.resize(size - QSize(40, 40));
+                const double resized = msSince(r);
+                view.resize(size);
+                r.restart();
+                view.giveFocus();
+                const double focused = msSince(r);
                 QElapsedTimer c;
                 c.start();
                 view.close();
@@ -150,6 +158,8 @@ int main(int argc, char** argv)
                 settle.push_back(shown - loaded);
                 total.push_back(shown);
                 close.push_back(closed);
+                resize.push_back(resized);
+                focus.push_back(focused);
             }
             // What the document costs the office without any window, for comparison.
             std::vector<double> hidden;
@@ -165,6 +175,8 @@ int main(int argc, char** argv)
             report(QStringLiteral("  loaded into the frame"), load);
             report(QStringLiteral("  laid out and painted"), settle);
             report(QStringLiteral("  shown and drawn in place (goal 500 ms)"), total);
+            report(QStringLiteral("  resized"), resize);
+            report(QStringLiteral("  keyboard given to it (until the office has taken it)"), focus);
             report(QStringLiteral("  closed (frame out of the Desktop, then the document)"), close);
         }
     } catch (const dv::Error& e) {

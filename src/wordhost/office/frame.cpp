@@ -151,6 +151,7 @@ struct EmbeddedFrame::Private
 
     void create(quint64 parent, QSize size);
     void checkLoadable() const;
+    template <class Load> std::unique_ptr<Document> show(Load&& load);
     FrameTarget target();
     void shown(Document& doc);
     void receive(const Notice& notice);
@@ -429,24 +430,34 @@ EmbeddedFrame::~EmbeddedFrame()
     d->link->target = nullptr;
 }
 
+template <class Load> std::unique_ptr<Document> EmbeddedFrame::Private::show(Load&& load)
+{
+    checkLoadable();
+    try {
+        std::unique_ptr<Document> doc = load(target());
+        shown(*doc);
+        return doc;
+    } catch (...) {
+        // A document the office could not read leaves the frame empty and ready for the next one;
+        // one it read but we refused has been closed, and the frame with it.
+        if (model.is())
+            takeDown(!session->lost);
+        throw;
+    }
+}
+
 std::unique_ptr<Document> EmbeddedFrame::loadBytes(const QByteArray& bytes, const LoadOptions& options)
 {
-    d->checkLoadable();
     LoadOptions o = options;
     o.hidden = false;
-    std::unique_ptr<Document> doc = detail::loadBytes(d->office, bytes, o, d->target());
-    d->shown(*doc);
-    return doc;
+    return d->show([&](const FrameTarget& into) { return detail::loadBytes(d->office, bytes, o, into); });
 }
 
 std::unique_ptr<Document> EmbeddedFrame::loadFile(const QString& path, const LoadOptions& options)
 {
-    d->checkLoadable();
     LoadOptions o = options;
     o.hidden = false;
-    std::unique_ptr<Document> doc = detail::loadFile(d->office, path, o, d->target());
-    d->shown(*doc);
-    return doc;
+    return d->show([&](const FrameTarget& into) { return detail::loadFile(d->office, path, o, into); });
 }
 
 bool EmbeddedFrame::isShowing() const

@@ -84,7 +84,9 @@ public:
 
     // Follows a size change of our window (device pixels).
     void resize(QSize size);
-    // Gives the office the keyboard. False when its window cannot take it (not shown).
+    // Gives the office the keyboard (call it when our host area takes the focus); returns once the
+    // office has taken it, so that nothing typed right after is lost. A click into the document
+    // takes the keyboard by itself. False when the office's window cannot take it (not shown).
     bool giveFocus();
     // Returns when the office has done what was pending for its windows (layout, painting).
     void settle();
@@ -99,6 +101,8 @@ public:
 
     // Takes the frame out of the office's Desktop, closes the document shown (a Document still held
     // by the caller is then closed) and the frame. Never throws; the frame is gone afterwards.
+    // While a dialog of the office is open on the document the office keeps it: its view is hidden
+    // at once and closed when the dialog is done.
     void close();
 
     // The document's bytes, taken as the office closed it on its own (ViewLoss::DocumentClosed);

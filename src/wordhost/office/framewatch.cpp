@@ -25,7 +25,7 @@ using css::uno::UNO_QUERY_THROW;
 void FrameLink::detachFromDesktop() noexcept
 {
     // A session being shut down still has its office: that is when this matters most.
-    if (m_detached.exchange(true) || (session->lost && !session->shutDown))
+    if (m_detached.exchange(true) || !frame.is() || !desktop.is() || (session->lost && !session->shutDown))
         return;
     try {
         if (desktop->getActiveFrame() == frame)
