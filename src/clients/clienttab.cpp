@@ -7,7 +7,7 @@
 #include "clients/datasheet/datasheet.h"
 #include "clients/dbedit.h"
 #include "clients/tree/trees.h"
-#include "clients/treeview.h"
+#include "app/treeview.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
 

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "clients/clienttab.h"
 #include "clients/tree/trees.h"
-#include "clients/treeview.h"
+#include "app/treeview.h"
 
 #include <QHBoxLayout>
 #include <QSplitter>

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/images.h"
+#include "app/treeview.h"
 #include "app/ui.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
@@ -70,7 +71,7 @@ void TemplateLibrary::buildLayout()
 
     PanelTreeTemplate = new QWidget(split);
     PanelTreeTemplate->setObjectName(QStringLiteral("PanelTreeTemplate"));
-    TreeTemplate = makeTemplateTree(PanelTreeTemplate);
+    TreeTemplate = makeTree("TreeTemplate", PanelTreeTemplate);
     TreeTemplate->setProperty("Tag", 1);
     setTreeImages(TreeTemplate, SelectedImagesTrees, treePictures());
     auto* filterLabel = new QLabel(QStringLiteral("Filter"), PanelTreeTemplate);
@@ -132,11 +133,9 @@ void TemplateLibrary::buildLayout()
     m_filter = new TreeFilterControl(ETemplateFilter, TreeTemplate, [this] { BuildTreeTemplate(); });
     m_filter->setNotFoundReport([this] { reportNotFound(); });
 
-    attachPopupMenu(TreeTemplate, m_host, QStringLiteral("MenuTemplateTree"));
-    const auto open = [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); };
-    connect(TreeTemplate, &QTreeWidget::itemDoubleClicked, this, open);
-    runOnEnterKey(TreeTemplate, open);
-    freezeSelectionWhile(
+    attachPopup(TreeTemplate, m_host, QStringLiteral("MenuTemplateTree"));
+    runOnEnterAndDoubleClick(TreeTemplate, [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
+    watchSelection(
         TreeTemplate, [this] { return !TreeTemplateChanging(); },
         [this](QTreeWidgetItem* node) { runGuarded([&] { TreeTemplateChange(node); }); });
     // The data-aware controls wrote their change before these run.

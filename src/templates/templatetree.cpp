@@ -4,40 +4,11 @@
 #include "archive/engine.h"
 #include "archive/query.h"
 
-#include <QEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QTreeWidget>
-#include <memory>
 
 namespace dv::library {
 
-namespace {
-
-class EnterFilter : public QObject
-{
-public:
-    EnterFilter(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_fn();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_fn;
-};
-
-} // namespace
 
 int templateImage(const QString& fileName, bool readOnly)
 {
@@ -106,52 +77,6 @@ TreeNode* buildTemplateTree(QTreeWidget* tree, archive::Query& rows, const QStri
     BuildTreeFromRows(tree, groups, 0);
     root->setExpanded(true);
     return root;
-}
-
-QTreeWidget* makeTemplateTree(QWidget* parent)
-{
-    auto* tree = new QTreeWidget(parent);
-    tree->setObjectName(QStringLiteral("TreeTemplate"));
-    tree->setHeaderHidden(true);
-    tree->setColumnCount(1);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree->setIconSize(QSize(16, 16));
-    return tree;
-}
-
-void attachPopupMenu(QTreeWidget* tree, PageHost& host, const QString& menu)
-{
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(tree, &QWidget::customContextMenuRequested, tree, [tree, &host, menu](const QPoint& at) {
-        if (QMenu* popup = host.popupMenu(menu))
-            popup->popup(tree->viewport()->mapToGlobal(at));
-    });
-}
-
-void runOnEnterKey(QWidget* widget, std::function<void()> fn)
-{
-    widget->installEventFilter(new EnterFilter(widget, std::move(fn)));
-}
-
-void freezeSelectionWhile(QTreeWidget* tree, std::function<bool()> frozen,
-                          std::function<void(QTreeWidgetItem* node)> changed)
-{
-    // A tree widget offers no veto before the change, so a refused change is undone as soon as it is
-    // announced.
-    auto reverting = std::make_shared<bool>(false);
-    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
-                     [tree, frozen, changed, reverting](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-                         if (*reverting)
-                             return;
-                         if (frozen() && current != previous) {
-                             *reverting = true;
-                             tree->setCurrentItem(previous);
-                             *reverting = false;
-                             return;
-                         }
-                         changed(current);
-                     });
 }
 
 } // namespace dv::library

@@ -1,7 +1,6 @@
 #pragma once
 
-// The library tree TreeTemplate: its image rule, its rows, its build, and the view helpers the
-// library needs (Open on Enter and double-click, the popup menu, the frozen selection).
+// The library tree TreeTemplate: its image rule, its rows and its build.
 
 #include "clients/tree/trees.h"
 
@@ -45,21 +44,5 @@ TreeRowGroups readTemplateRows(archive::Query& rows);
 // Rebuilds the tree with repainting suspended: one root captioned rootCaption (image 0, record ID 0,
 // ID_Parent -1), selected, then the rows below it, then the root expanded one level.
 TreeNode* buildTemplateTree(QTreeWidget* tree, archive::Query& rows, const QString& rootCaption);
-
-// A tree view as the library shows it: no header, one column, one node selected at a time,
-// captions changed by the program only.
-QTreeWidget* makeTemplateTree(QWidget* parent);
-
-// Shows the host's popup menu of that name on a right-click in the tree.
-void attachPopupMenu(QTreeWidget* tree, PageHost& host, const QString& menu);
-
-// Enter (either key) in the widget runs fn; the key goes no further.
-void runOnEnterKey(QWidget* widget, std::function<void()> fn);
-
-// The before-change handler: while frozen() is true a change of the current node, by the mouse, the
-// keys or the program, is taken back at once and changed() does not run; otherwise changed() runs for
-// each new current node.
-void freezeSelectionWhile(QTreeWidget* tree, std::function<bool()> frozen,
-                          std::function<void(QTreeWidgetItem* node)> changed);
 
 } // namespace dv::library

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the Documents page's trees share: the view settings, the popup menu, Open on Enter and on a
+// What the pages' trees share: the view settings, the popup menu, Open on Enter and on a
 // double-click, and a selection that can be frozen while an edit is pending.
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "clients/treeview.h"
+#include "app/treeview.h"
 
 #include "app/application.h"
 #include "app/page.h"
