@@ -13,10 +13,15 @@
 #include "designer/databasepage.h"
 #include "templates/templatespage.h"
 #include "utils/utilspage.h"
+#include "wordhost/hostfiles.h"
+#include "wordhost/office/frame.h"
+#include "wordhost/office/office.h"
+#include "wordhost/ui/mswordole.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,6 +31,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -145,6 +151,96 @@ void TMainWindow::FormDestroy()
     DB2List.reset(); // closes its own connection
     Params.ParamsBefore.clear();
     Params.ParamsAfter.clear();
+}
+
+// ---- the office ----
+
+namespace {
+
+// Whether the office can open windows here: a display it can reach with its X11 backend, and a GUI
+// that is on screen (the offscreen and minimal platforms of tests and scripts are not).
+bool officeHasWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+// The panel's caption ("MESSAGE:") followed by text.
+QString withCaption(const QString& panelText, const QString& text)
+{
+    const int colon = panelText.indexOf(u':');
+    return (colon < 0 ? QString() : panelText.left(colon + 1)) + text;
+}
+
+} // namespace
+
+office::Office& TMainWindow::officeInstance()
+{
+    if (!m_office) {
+        office::OfficeOptions options;
+        options.dataDir = wordhost::dataFolder();
+        options.headless = !officeHasWindows();
+        m_office = std::make_unique<office::Office>(options);
+    }
+    return *m_office;
+}
+
+void TMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_officeLaunched || !m_startOfficeWhenShown)
+        return;
+    m_officeLaunched = true;
+    // After the window is drawn: the office boots while the user looks at the clients.
+    QTimer::singleShot(0, this, [this] { dv::runGuarded([this] { officeInstance().launch(); }); });
+}
+
+void TMainWindow::waitForOffice()
+{
+    office::Office& office = officeInstance();
+    if (office.isRunning())
+        return;
+    const QString before = statusText(dv::StatusPanel::Message);
+    setStatusText(dv::StatusPanel::Message,
+                  withCaption(before, tr("The office is starting, please wait...")));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The message is drawn before the wait begins.
+    statusBar()->repaint();
+    struct Restore
+    {
+        TMainWindow* w;
+        QString text;
+        ~Restore()
+        {
+            QGuiApplication::restoreOverrideCursor();
+            w->setStatusText(dv::StatusPanel::Message, text);
+        }
+    } restore{this, before};
+    office.ensureRunning();
+}
+
+void TMainWindow::prepareWordHost(wordhost::TMSWordOle& host)
+{
+    host.setOffice(&officeInstance());
+    host.host().setProgramDir(ProgramFolder);
+    host.host().setDataDir(wordhost::dataFolder());
+    host.SetDotFileName(QStringLiteral("Folvane.ott"));
+    if (!officeHasWindows())
+        host.setShowMode(wordhost::TMSWordOle::ShowMode::Hidden);
+    else if (office::EmbeddedFrame::unavailableReason(QGuiApplication::platformName()).isEmpty())
+        host.setShowMode(wordhost::TMSWordOle::ShowMode::InPlace);
+    else
+        host.setShowMode(wordhost::TMSWordOle::ShowMode::OwnWindow);
+    connect(&host.host(), &wordhost::WordHost::statusMessage, this, [this](const QString& text) {
+        setStatusText(dv::StatusPanel::Message, withCaption(statusText(dv::StatusPanel::Message), text));
+    });
+    connect(&host, &wordhost::TMSWordOle::errorOccurred, this,
+            [](const QString& message) { dv::showErrorMessage(message); });
+    if (!host.host().macroTemplateNotice().isEmpty())
+        setStatusText(dv::StatusPanel::Message,
+                      withCaption(statusText(dv::StatusPanel::Message), host.host().macroTemplateNotice()));
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)

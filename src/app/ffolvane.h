@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/page.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
-#include "app/page.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -14,6 +14,9 @@
 class QLabel;
 class QStackedWidget;
 
+namespace office {
+class Office;
+} // namespace office
 namespace archive {
 class Connection;
 class SharedDataset;
@@ -68,7 +71,6 @@ public:
     // What the idle time does: every enable rule recomputed, the Documents image chosen.
     void updateActions();
 
-
     // dv::PageHost
     archive::Connection& connection() override;
     archive::SharedDataset& dataset() override;
@@ -88,9 +90,19 @@ public:
     QString statusText(dv::StatusPanel panel) const override;
     void setStatusText(dv::StatusPanel panel, const QString& text) override;
     void resetStatusBar() override;
+    void prepareWordHost(wordhost::TMSWordOle& host) override;
+    void waitForOffice() override;
+
+    // The program's one office, made on first use (not started by that).
+    office::Office& officeInstance();
+    // The program starts the office in the background when the window is first shown, so that the
+    // first document command does not wait for it (off by default: tests make many windows).
+    void setStartOfficeWhenShown(bool start) { m_startOfficeWhenShown = start; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The first show starts the office in the background.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildActions();
@@ -128,6 +140,11 @@ private:
     // ParamsBefore and ParamsAfter, and the owner's answers to the resolver's parameter questions.
     resolver::ResolverParams Params;
     std::unique_ptr<resolver::TDB2List> DB2List;
+
+    // Goes after the pages (the destructor deletes them first), whose hosts hold its documents.
+    std::unique_ptr<office::Office> m_office;
+    bool m_officeLaunched = false;
+    bool m_startOfficeWhenShown = false;
 
     QStackedWidget* MainPage = nullptr;
     std::array<dv::Page*, 4> m_pages{};

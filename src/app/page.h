@@ -14,6 +14,9 @@ class TDB2List;
 class ResolverParams;
 } // namespace resolver
 
+namespace wordhost {
+class TMSWordOle;
+} // namespace wordhost
 namespace archive {
 class Connection;
 class SharedDataset;
@@ -94,6 +97,16 @@ public:
     virtual void setStatusText(StatusPanel panel, const QString& text) = 0;
     // Cuts every panel's text after its first ":".
     virtual void resetStatusBar() = 0;
+
+    // Gives a page's word processor host what every host of the window shares: the program's one
+    // office, the program and data folders, the macro template, the status bar for its notices, and
+    // showing documents in place where the window system allows it (else in the office's own window,
+    // or hidden where there is no window system).
+    virtual void prepareWordHost(wordhost::TMSWordOle& host) = 0;
+    // Call before a document command that needs the office: returns once it answers. While it is
+    // still starting, the cursor is busy and the status bar says so. Throws dv::Error when it cannot
+    // be started.
+    virtual void waitForOffice() = 0;
 
     // Set while the program itself moves rows or creates nodes, so that editors' change handlers
     // keep still.

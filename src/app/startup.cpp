@@ -46,6 +46,8 @@ int runProgram(Application& app, const StartOptions& options)
     }
     splash.reset();
 
+    // The office boots while the user looks at the clients.
+    window.setStartOfficeWhenShown(true);
     if (options.beforeShow)
         options.beforeShow(window);
     window.show();

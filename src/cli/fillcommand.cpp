@@ -3,6 +3,7 @@
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
 #include "wordhost/office/office.h"
+#include "wordhost/hostfiles.h"
 #include "wordhost/wordhost.h"
 
 #include <QCoreApplication>
@@ -18,12 +19,6 @@ namespace {
 
 // The office's profile and the macro template's fallback place: the user's data folder of the
 // program, as the GUI has it.
-QString dataFolder()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("Dorvalis"));
-}
-
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -83,7 +78,7 @@ int fillCommand(const Context& ctx)
     resolver.SetConnectionString(archive::connectionStringFor(ctx.archivePath));
 
     office::OfficeOptions officeOptions;
-    officeOptions.dataDir = dataFolder();
+    officeOptions.dataDir = wordhost::dataFolder();
     officeOptions.headless = true;
     office::Office office(officeOptions);
     try {
@@ -96,7 +91,7 @@ int fillCommand(const Context& ctx)
 
     wordhost::WordHost host;
     host.setOffice(&office);
-    host.setDataDir(dataFolder());
+    host.setDataDir(wordhost::dataFolder());
     host.SetDotFileName(QStringLiteral("Folvane.ott"));
     if (!host.macroTemplateNotice().isEmpty())
         printError(ctx, QStringLiteral("dorvalis-cli: note: ") + host.macroTemplateNotice() + u'\n');

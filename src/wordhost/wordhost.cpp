@@ -112,6 +112,8 @@ void WordHost::documentLost(const QByteArray& content)
         m_data = content;
         m_madePath.clear();
     }
+    // As after CloseDocument: the next activation starts from what the office held last.
+    m_parked = m_data;
     Q_EMIT stateChanged(State());
 }
 

@@ -1,8 +1,18 @@
 #include "wordhost/ui/mswordole.h"
 
+#include "wordhost/office/frame.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <qdrawutil.h>
 
 static void initResource()
@@ -10,9 +20,131 @@ static void initResource()
     Q_INIT_RESOURCE(wordhostui);
 }
 
+Q_LOGGING_CATEGORY(lcHostUi, "dorvalis.wordhost.ui")
+
 namespace wordhost {
 
-TMSWordOle::TMSWordOle(QWidget* parent) : QWidget(parent), m_host(new WordHost(this))
+namespace {
+
+// Verb numbers of our verb list; the standard ones are negative.
+constexpr int kVerbEdit = 0;
+constexpr int kVerbOpen = 1;
+constexpr int kVerbShow = -1;
+constexpr int kVerbOpenStandard = -2;
+constexpr int kVerbHide = -3;
+constexpr int kVerbUiActivate = -4;
+constexpr int kVerbInPlaceActivate = -5;
+constexpr int kVerbPrimary = -65536;
+
+} // namespace
+
+// Shows the host's documents: in place in an office frame made in the control's native window,
+// or in the office's own window where that is impossible or the Open verb asked for it.
+class TMSWordOle::Embedding : public DocumentPresenter
+{
+public:
+    explicit Embedding(TMSWordOle& owner) : m_owner(owner) {}
+    ~Embedding() override { dropFrame(); }
+
+    std::unique_ptr<office::Document> present(office::Office& office, const QByteArray& bytes,
+                                              const office::LoadOptions& options, TDocState& shown) override
+    {
+        const bool ownWindow = m_owner.m_openOnce || m_owner.m_showMode == ShowMode::OwnWindow;
+        m_owner.m_openOnce = false;
+        if (m_owner.m_showMode == ShowMode::Hidden && !ownWindow) {
+            office::LoadOptions o = options;
+            o.hidden = true;
+            shown = stRunning;
+            return office.loadBytes(bytes, o);
+        }
+        if (!ownWindow) {
+            try {
+                return showInPlace(office, bytes, options, shown);
+            } catch (const office::EmbeddingError& e) {
+                // Shown in the office's own window instead; the status bar says why.
+                m_owner.m_inPlaceFailure = e.message();
+                Q_EMIT m_owner.m_host->statusMessage(
+                    TMSWordOle::tr("The document opens in the office's own window: %1").arg(e.message()));
+            }
+        }
+        office::LoadOptions o = options;
+        o.hidden = false;
+        std::unique_ptr<office::Document> doc = office.loadBytes(bytes, o);
+        shown = stOpen;
+        return doc;
+    }
+
+    void withdraw(office::Document&) override { dropFrame(); }
+
+    office::EmbeddedFrame* frame() const { return m_frame.get(); }
+
+private:
+    std::unique_ptr<office::Document> showInPlace(office::Office& office, const QByteArray& bytes,
+                                                  const office::LoadOptions& options, TDocState& shown)
+    {
+        dropFrame();
+        m_owner.m_inPlaceFailure.clear();
+        const QString reason =
+            !m_owner.m_simulatedRefusal.isEmpty()
+                ? m_owner.m_simulatedRefusal
+                : office::EmbeddedFrame::unavailableReason(QGuiApplication::platformName());
+        if (!reason.isEmpty())
+            throw office::EmbeddingError(reason);
+        auto frame = std::make_unique<office::EmbeddedFrame>(office, m_owner.winId(), m_owner.pixelSize());
+        QObject::connect(frame.get(), &office::EmbeddedFrame::saveRequested, &m_owner,
+                         &TMSWordOle::saveRequested);
+        QObject::connect(frame.get(), &office::EmbeddedFrame::closeRequested, &m_owner,
+                         &TMSWordOle::closeRequested);
+        QObject::connect(frame.get(), &office::EmbeddedFrame::shortcutPressed, &m_owner,
+                         [this](QKeyCombination key) { runShortcut(key); });
+        QObject::connect(frame.get(), &office::EmbeddedFrame::viewLost, &m_owner,
+                         [this](office::ViewLoss, const QString& message) { viewLost(message); });
+        std::unique_ptr<office::Document> doc = frame->loadBytes(bytes, options);
+        m_frame = std::move(frame);
+        shown = stUIActive;
+        return doc;
+    }
+
+    // A key of ours typed while the office had the keyboard: the action of the window with that
+    // shortcut, as if typed into our window.
+    void runShortcut(QKeyCombination key)
+    {
+        const QKeySequence typed(key);
+        QWidget* window = m_owner.window();
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (!action->isEnabled() || !action->shortcuts().contains(typed))
+                continue;
+            action->trigger();
+            return;
+        }
+    }
+
+    void viewLost(const QString& message)
+    {
+        qCInfo(lcHostUi).noquote() << "the shown document went away:" << message;
+        const QByteArray content = m_frame ? m_frame->contentAtLoss() : QByteArray();
+        // The frame is cleaned up already; it goes once its signal has returned.
+        if (m_frame)
+            m_frame.release()->deleteLater();
+        m_owner.m_host->documentLost(content);
+        if (!message.isEmpty())
+            Q_EMIT m_owner.m_host->statusMessage(message);
+    }
+
+    void dropFrame()
+    {
+        if (!m_frame)
+            return;
+        m_frame->close();
+        m_frame.reset();
+    }
+
+    TMSWordOle& m_owner;
+    std::unique_ptr<office::EmbeddedFrame> m_frame;
+};
+
+TMSWordOle::TMSWordOle(QWidget* parent)
+    : QWidget(parent), m_host(new WordHost(this)), m_embedding(std::make_unique<Embedding>(*this))
 {
     initResource();
     resize(121, 121);
@@ -21,13 +153,101 @@ TMSWordOle::TMSWordOle(QWidget* parent) : QWidget(parent), m_host(new WordHost(t
     setAutoFillBackground(false);
     m_color = palette().color(QPalette::Button);
     m_emptyPicture.load(QStringLiteral(":/wordhost/books.png"));
-    connect(m_host, &WordHost::stateChanged, this, [this] { update(); });
+    m_host->setPresenter(m_embedding.get());
+    connect(m_host, &WordHost::stateChanged, this, &TMSWordOle::stateChanged);
 }
 
 TMSWordOle::~TMSWordOle()
 {
     // The document goes before anything the control owns.
     m_host->DestroyDocument();
+    m_host->setPresenter(nullptr);
+}
+
+void TMSWordOle::setShowMode(ShowMode mode)
+{
+    m_showMode = mode;
+    if (mode == ShowMode::InPlace) {
+        // The office's window is made inside ours; no native window above the main window is needed.
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
+    }
+}
+
+QSize TMSWordOle::pixelSize() const
+{
+    return size() * devicePixelRatio();
+}
+
+void TMSWordOle::stateChanged(TDocState state)
+{
+    const TDocState before = m_lastState;
+    m_lastState = state;
+    update();
+    if (state == stUIActive && before != stUIActive) {
+        setFocus(Qt::OtherFocusReason);
+        if (office::EmbeddedFrame* frame = m_embedding->frame(); frame && isActiveWindow())
+            frame->giveFocus();
+        Q_EMIT activated();
+    } else if (before == stUIActive && state != stUIActive) {
+        Q_EMIT deactivated();
+    }
+}
+
+QList<TMSWordOle::Verb> TMSWordOle::verbs() const
+{
+    if (m_host->State() == stEmpty)
+        return {};
+    return {{tr("&Edit"), kVerbEdit}, {tr("&Open"), kVerbOpen}};
+}
+
+void TMSWordOle::DoVerb(int Verb)
+{
+    if (Verb > 0) {
+        const QList<TMSWordOle::Verb> list = verbs();
+        if (Verb >= list.size())
+            throw dv::Error(QStringLiteral("Invalid object verb"));
+        runVerb(list.at(Verb).number);
+    } else {
+        runVerb(Verb == kVerbPrimary ? kVerbEdit : Verb);
+    }
+}
+
+void TMSWordOle::runVerb(int number)
+{
+    switch (number) {
+    case kVerbHide:
+        m_host->CloseDocument();
+        return;
+    case kVerbOpen:
+    case kVerbOpenStandard:
+        if (m_host->State() < stRunning) {
+            m_openOnce = true;
+            m_host->ActivateDocument();
+            m_openOnce = false;
+        }
+        return;
+    case kVerbEdit:
+    case kVerbShow:
+    case kVerbUiActivate:
+    case kVerbInPlaceActivate:
+    default:
+        m_host->ActivateDocument();
+        if (office::EmbeddedFrame* frame = m_embedding->frame())
+            frame->giveFocus();
+        return;
+    }
+}
+
+void TMSWordOle::activateByUser()
+{
+    if (m_host->State() >= stRunning)
+        return;
+    try {
+        m_host->ActivateDocument();
+    } catch (const dv::Error& e) {
+        Q_EMIT errorOccurred(e.message());
+    }
 }
 
 void TMSWordOle::SetBorderStyle(TBorderStyle style)
@@ -94,6 +314,8 @@ void TMSWordOle::paintEvent(QPaintEvent*)
 
     const int b = borderWidth();
     const QRect inside = all.adjusted(b, b, -b, -b);
+    if (!m_emptyPicture.isNull())
+        p.drawImage(inside, m_emptyPicture);
     // The document opened in the office's own window.
     if (state == stOpen)
         p.fillRect(inside, QBrush(palette().color(QPalette::WindowText), Qt::BDiagPattern));
@@ -105,27 +327,94 @@ void TMSWordOle::paintEvent(QPaintEvent*)
         option.backgroundColor = m_color;
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
     }
-
-    if (!m_emptyPicture.isNull())
-        p.drawImage(all, m_emptyPicture);
 }
 
 void TMSWordOle::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (office::EmbeddedFrame* frame = m_embedding->frame(); frame && !frame->isGone())
+        frame->resize(pixelSize());
     Q_EMIT resized();
 }
 
 void TMSWordOle::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    if (office::EmbeddedFrame* frame = m_embedding->frame(); frame && m_host->State() == stUIActive) {
+        frame->giveFocus();
+        return;
+    }
     update();
+    if (m_autoActivate == aaGetFocus && m_host->State() == stLoaded) {
+        // After the focus change has been delivered: activation may take a while.
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                activateByUser();
+        });
+    }
 }
 
 void TMSWordOle::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     update();
+}
+
+void TMSWordOle::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void TMSWordOle::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    if (m_autoActivate == aaDoubleClick)
+        activateByUser();
+    else
+        Q_EMIT doubleClicked();
+}
+
+void TMSWordOle::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && m_autoActivate != aaManual) {
+        event->accept();
+        activateByUser();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TMSWordOle::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QList<TMSWordOle::Verb> list = verbs();
+    if (m_autoVerbMenu && !list.isEmpty() && m_host->State() < stUIActive) {
+        QMenu menu(this);
+        for (int i = 0; i < list.size(); ++i) {
+            QAction* item = menu.addAction(list.at(i).name);
+            connect(item, &QAction::triggered, this, [this, i] {
+                try {
+                    DoVerb(i);
+                } catch (const dv::Error& e) {
+                    Q_EMIT errorOccurred(e.message());
+                }
+            });
+        }
+        menu.exec(event->globalPos());
+        event->accept();
+        return;
+    }
+    if (m_popupMenu) {
+        m_popupMenu->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }
 
 } // namespace wordhost

@@ -9,7 +9,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 
 namespace wordhost {
 
@@ -53,6 +56,25 @@ public:
     };
     Q_ENUM(TSizeMode)
 
+    // How an activated document is shown.
+    enum class ShowMode
+    {
+        // Run by the office without a window (no window system: tests, the command line).
+        Hidden,
+        // The office's view inside the control (needs X11); where that fails, OwnWindow.
+        InPlace,
+        // In the office's own window (State stOpen, the control hatched).
+        OwnWindow,
+    };
+    Q_ENUM(ShowMode)
+
+    // One entry of the verb list: its caption and the verb number it runs.
+    struct Verb
+    {
+        QString name;
+        int number = 0;
+    };
+
     explicit TMSWordOle(QWidget* parent = nullptr);
     ~TMSWordOle() override;
 
@@ -91,6 +113,26 @@ public:
     // The width of the frame BorderStyle draws.
     int borderWidth() const;
 
+    ShowMode showMode() const { return m_showMode; }
+    // Takes effect at the next activation.
+    void setShowMode(ShowMode mode);
+    // Why the last activation did not show the document in place although InPlace was asked for
+    // (also sent as the host's statusMessage); empty when it did.
+    QString inPlaceFailure() const { return m_inPlaceFailure; }
+    // For tests on an X server: in-place activation fails with this reason, as on a window system
+    // that cannot embed the office (empty: as the window system says).
+    void simulateEmbeddingRefusal(const QString& reason) { m_simulatedRefusal = reason; }
+
+    // The verbs the document offers (the verb menu's items).
+    QList<Verb> verbs() const;
+    // A positive Verb is a position in verbs() ("Invalid object verb" beyond it); -65536 runs the
+    // primary verb 0; 0 and the negative standard verbs run as they are: 0 (primary) and -1 (show)
+    // activate the document and show it, -4 and -5 likewise, -3 (hide) closes it (kept parked).
+    void DoVerb(int Verb);
+    // The control's own popup menu, shown on a right click when the verb menu is not; not owned.
+    QMenu* PopupMenu() const { return m_popupMenu; }
+    void SetPopupMenu(QMenu* menu) { m_popupMenu = menu; }
+
     // The host's operations, for owners that hold the control.
     void NewTemplate() { m_host->NewTemplate(); }
     void NewFromTemplate(const QString& FileName) { m_host->NewFromTemplate(FileName); }
@@ -123,14 +165,38 @@ Q_SIGNALS:
     void objectMoved(const QRect& bounds);
     // OnResize: after the control changed size.
     void resized();
+    // OnDblClick: a double click that did not activate the document.
+    void doubleClicked();
+    // The office's own Save (menu, Ctrl+S) in the shown document: the owner saves it as its Save
+    // command does.
+    void saveRequested();
+    // The office's own Close, Close Window or Exit in the shown document: the owner closes it as its
+    // Close command does.
+    void closeRequested();
+    // An activation the user started (double click, Enter, focus, the verb menu) failed; the owner
+    // shows the message (the main window: its general error display).
+    void errorOccurred(const QString& message);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    class Embedding;
+    friend class Embedding;
+    // Activation from the user's side (double click, Enter, focus): failures go to the general
+    // error display.
+    void activateByUser();
+    void stateChanged(TDocState state);
+    void runVerb(int number);
+    QSize pixelSize() const;
+
     WordHost* m_host;
     TBorderStyle m_borderStyle = bsSingle;
     TAutoActivate m_autoActivate = aaDoubleClick;
@@ -144,6 +210,14 @@ private:
     QColor m_color;
     bool m_ctl3D = true;
     QImage m_emptyPicture;
+    ShowMode m_showMode = ShowMode::Hidden;
+    QString m_inPlaceFailure;
+    QString m_simulatedRefusal;
+    QPointer<QMenu> m_popupMenu;
+    std::unique_ptr<Embedding> m_embedding;
+    TDocState m_lastState = stEmpty;
+    // The next activation opens the document in the office's own window (the Open verb).
+    bool m_openOnce = false;
 };
 
 } // namespace wordhost

@@ -28,11 +28,13 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<office::Office> office;
 
-    void start()
+    // headless false: an office with windows, for showing documents in place.
+    void start(bool headless = true)
     {
         QVERIFY(dir.isValid());
         office::OfficeOptions options;
         options.dataDir = dir.filePath(QStringLiteral("data"));
+        options.headless = headless;
         office = std::make_unique<office::Office>(options);
         office->ensureRunning();
     }
