@@ -3,9 +3,12 @@
 // and the office done with laying out and painting it (it has nothing left to do; polling the
 // screen instead would slow the X server the office paints on). Checks the picture, prints the
 // medians.
+// The same through the host control: from ActivateDocument (its protocol included) to the document
+// drawn in place.
 //   bench_embed [runs]      (needs an X server: DISPLAY, e.g. Xvfb)
 
 #include "wordhost/office/frame.h"
+#include "wordhost/ui/mswordole.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -179,6 +182,44 @@ int main(int argc, char** argv)
             report(QStringLiteral("  keyboard given to it (until the office has taken it)"), focus);
             report(QStringLiteral("  closed (frame out of the Desktop, then the document)"), close);
         }
+
+        // The host control in place of the bare area.
+        layout->removeWidget(area);
+        delete area;
+        auto* control = new wordhost::TMSWordOle;
+        control->setOffice(&office);
+        control->host().setProgramDir(dir.path());
+        control->host().setDataDir(dir.path());
+        control->SetDotFileName(QStringLiteral("Folvane.ott"));
+        control->setShowMode(wordhost::TMSWordOle::ShowMode::InPlace);
+        layout->addWidget(control);
+        while (!control->isVisible() || control->height() < 400)
+            QCoreApplication::processEvents();
+        for (const Sample& sample : samples) {
+            std::vector<double> total;
+            for (int i = -2; i < runs; ++i) {
+                control->host().LoadFromBytes(sample.bytes);
+                QElapsedTimer t;
+                t.start();
+                control->ActivateDocument();
+                if (control->State() != wordhost::stUIActive || !control->embeddedFrame()) {
+                    std::fprintf(stderr, "the host did not show the document in place\n");
+                    return 1;
+                }
+                control->embeddedFrame()->settle();
+                const double shown = msSince(t);
+                if (!drawn(pictureOf(control))) {
+                    std::fprintf(stderr, "the document was not drawn in the host\n");
+                    return 1;
+                }
+                control->DestroyDocument();
+                if (i >= 0)
+                    total.push_back(shown);
+            }
+            std::printf("\n%s, through the host control:\n", qPrintable(sample.name));
+            report(QStringLiteral("  ActivateDocument to drawn in place (goal 500 ms)"), total);
+        }
+        delete control;
     } catch (const dv::Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -174,6 +174,11 @@ void TMSWordOle::setShowMode(ShowMode mode)
     }
 }
 
+office::EmbeddedFrame* TMSWordOle::embeddedFrame() const
+{
+    return m_embedding->frame();
+}
+
 QSize TMSWordOle::pixelSize() const
 {
     return size() * devicePixelRatio();

@@ -14,6 +14,10 @@
 #include <QWidget>
 #include <memory>
 
+namespace office {
+class EmbeddedFrame;
+}
+
 namespace wordhost {
 
 class TMSWordOle : public QWidget
@@ -119,6 +123,8 @@ public:
     // Why the last activation did not show the document in place although InPlace was asked for
     // (also sent as the host's statusMessage); empty when it did.
     QString inPlaceFailure() const { return m_inPlaceFailure; }
+    // The office's frame showing the document in place; null otherwise.
+    office::EmbeddedFrame* embeddedFrame() const;
     // For tests on an X server: in-place activation fails with this reason, as on a window system
     // that cannot embed the office (empty: as the window system says).
     void simulateEmbeddingRefusal(const QString& reason) { m_simulatedRefusal = reason; }
