@@ -90,7 +90,10 @@ private:
                 : office::EmbeddedFrame::unavailableReason(QGuiApplication::platformName());
         if (!reason.isEmpty())
             throw office::EmbeddingError(reason);
-        auto frame = std::make_unique<office::EmbeddedFrame>(office, m_owner.winId(), m_owner.pixelSize());
+        QWidget* area = m_owner.viewArea();
+        m_owner.placeViewArea();
+        area->show();
+        auto frame = std::make_unique<office::EmbeddedFrame>(office, area->winId(), m_owner.viewPixelSize());
         QObject::connect(frame.get(), &office::EmbeddedFrame::saveRequested, &m_owner,
                          &TMSWordOle::saveRequested);
         QObject::connect(frame.get(), &office::EmbeddedFrame::closeRequested, &m_owner,
@@ -99,7 +102,14 @@ private:
                          [this](QKeyCombination key) { runShortcut(key); });
         QObject::connect(frame.get(), &office::EmbeddedFrame::viewLost, &m_owner,
                          [this](office::ViewLoss, const QString& message) { viewLost(message); });
-        std::unique_ptr<office::Document> doc = frame->loadBytes(bytes, options);
+        std::unique_ptr<office::Document> doc;
+        try {
+            doc = frame->loadBytes(bytes, options);
+        } catch (...) {
+            frame.reset();
+            area->hide();
+            throw;
+        }
         m_frame = std::move(frame);
         shown = stUIActive;
         return doc;
@@ -126,6 +136,8 @@ private:
         // The frame is cleaned up already; it goes once its signal has returned.
         if (m_frame)
             m_frame.release()->deleteLater();
+        if (m_owner.m_viewArea)
+            m_owner.m_viewArea->hide();
         m_owner.m_host->documentLost(content);
         if (!message.isEmpty())
             Q_EMIT m_owner.m_host->statusMessage(message);
@@ -137,6 +149,8 @@ private:
             return;
         m_frame->close();
         m_frame.reset();
+        if (m_owner.m_viewArea)
+            m_owner.m_viewArea->hide();
     }
 
     TMSWordOle& m_owner;
@@ -167,11 +181,6 @@ TMSWordOle::~TMSWordOle()
 void TMSWordOle::setShowMode(ShowMode mode)
 {
     m_showMode = mode;
-    if (mode == ShowMode::InPlace) {
-        // The office's window is made inside ours; no native window above the main window is needed.
-        setAttribute(Qt::WA_DontCreateNativeAncestors);
-        setAttribute(Qt::WA_NativeWindow);
-    }
 }
 
 office::EmbeddedFrame* TMSWordOle::embeddedFrame() const
@@ -179,9 +188,34 @@ office::EmbeddedFrame* TMSWordOle::embeddedFrame() const
     return m_embedding->frame();
 }
 
-QSize TMSWordOle::pixelSize() const
+QWidget* TMSWordOle::viewArea()
 {
-    return size() * devicePixelRatio();
+    if (!m_viewArea) {
+        m_viewArea = new QWidget(this);
+        m_viewArea->setObjectName(QStringLiteral("ViewArea"));
+        m_viewArea->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        m_viewArea->setAttribute(Qt::WA_NativeWindow);
+        m_viewArea->setFocusProxy(this);
+        m_viewArea->hide();
+        placeViewArea();
+    }
+    return m_viewArea;
+}
+
+void TMSWordOle::placeViewArea()
+{
+    if (!m_viewArea)
+        return;
+    const int b = borderWidth();
+    m_viewArea->setGeometry(rect().adjusted(b, b, -b, -b));
+    if (office::EmbeddedFrame* frame = m_embedding->frame(); frame && !frame->isGone())
+        frame->resize(viewPixelSize());
+}
+
+QSize TMSWordOle::viewPixelSize() const
+{
+    const int b = borderWidth();
+    return (size() - QSize(2 * b, 2 * b)).expandedTo(QSize(1, 1)) * devicePixelRatio();
 }
 
 void TMSWordOle::stateChanged(TDocState state)
@@ -260,6 +294,7 @@ void TMSWordOle::SetBorderStyle(TBorderStyle style)
     if (style == m_borderStyle)
         return;
     m_borderStyle = style;
+    placeViewArea();
     update();
 }
 
@@ -291,6 +326,7 @@ void TMSWordOle::SetCtl3D(bool value)
     if (value == m_ctl3D)
         return;
     m_ctl3D = value;
+    placeViewArea();
     update();
 }
 
@@ -304,9 +340,6 @@ int TMSWordOle::borderWidth() const
 void TMSWordOle::paintEvent(QPaintEvent*)
 {
     const TDocState state = m_host->State();
-    // The office's window covers the control while the document is shown in place.
-    if (state == stUIActive)
-        return;
     QPainter p(this);
     const QRect all = rect();
     const QBrush fill(m_color);
@@ -319,6 +352,9 @@ void TMSWordOle::paintEvent(QPaintEvent*)
 
     const int b = borderWidth();
     const QRect inside = all.adjusted(b, b, -b, -b);
+    // Inside the edge, the office's view covers the rest.
+    if (state == stUIActive && m_embedding->frame())
+        return;
     if (!m_emptyPicture.isNull())
         p.drawImage(inside, m_emptyPicture);
     // The document opened in the office's own window.
@@ -337,8 +373,7 @@ void TMSWordOle::paintEvent(QPaintEvent*)
 void TMSWordOle::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (office::EmbeddedFrame* frame = m_embedding->frame(); frame && !frame->isGone())
-        frame->resize(pixelSize());
+    placeViewArea();
     Q_EMIT resized();
 }
 

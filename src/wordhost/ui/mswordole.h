@@ -201,7 +201,10 @@ private:
     void activateByUser();
     void stateChanged(TDocState state);
     void runVerb(int number);
-    QSize pixelSize() const;
+    // The native window the office's view is made in: the area inside the border.
+    QWidget* viewArea();
+    void placeViewArea();
+    QSize viewPixelSize() const;
 
     WordHost* m_host;
     TBorderStyle m_borderStyle = bsSingle;
@@ -220,6 +223,7 @@ private:
     QString m_inPlaceFailure;
     QString m_simulatedRefusal;
     QPointer<QMenu> m_popupMenu;
+    QWidget* m_viewArea = nullptr;
     std::unique_ptr<Embedding> m_embedding;
     TDocState m_lastState = stEmpty;
     // The next activation opens the document in the office's own window (the Open verb).

@@ -3,6 +3,7 @@
 // the office's own window where embedding is refused.
 
 #include "host/hosttest.h"
+#include "wordhost/office/frame.h"
 #include "wordhost/ui/mswordole.h"
 #include "x11probe.h"
 
@@ -46,9 +47,11 @@ private:
     QByteArray letter(const QString& text) const;
     // A new host control in the window, in place of the last one.
     void newControl();
+    // The control's area inside its edge, in device pixels.
     QRect clientRect() const
     {
-        return QRect(QPoint(0, 0), m_control->size() * m_control->devicePixelRatio());
+        const int b = m_control->borderWidth();
+        return QRect(QPoint(b, b), (m_control->size() - QSize(2 * b, 2 * b)) * m_control->devicePixelRatio());
     }
     quint64 officeWindowOf(TMSWordOle* control) const;
 
@@ -133,8 +136,7 @@ void TestHostEmbed::newControl()
 
 quint64 TestHostEmbed::officeWindowOf(TMSWordOle* control) const
 {
-    const QList<Window> children = m_x->childrenOf(control->winId());
-    return children.isEmpty() ? 0 : children.first();
+    return control->embeddedFrame() ? control->embeddedFrame()->officeWindow() : 0;
 }
 
 QByteArray TestHostEmbed::letter(const QString& text) const
@@ -152,8 +154,14 @@ void TestHostEmbed::coversTheControlAndFollowsResizes()
     QCOMPARE(m_control->DocumentObject()->text(), QStringLiteral("Shown in place"));
     const Window theirs = officeWindowOf(m_control);
     QVERIFY(theirs != 0);
+    QVERIFY(m_x->isDescendant(theirs, m_control->winId()));
     QVERIFY(m_x->isViewable(theirs));
     QTRY_COMPARE(m_x->geometryIn(theirs, m_control->winId()), clientRect());
+    // Without an edge the view takes the whole control.
+    m_control->SetBorderStyle(TMSWordOle::bsNone);
+    QTRY_COMPARE(m_x->geometryIn(theirs, m_control->winId()), clientRect());
+    QCOMPARE(clientRect().topLeft(), QPoint(0, 0));
+    m_control->SetBorderStyle(TMSWordOle::bsSingle);
 
     m_window->resize(1200, 820);
     QTRY_COMPARE(m_x->geometryIn(theirs, m_control->winId()), clientRect());
@@ -170,7 +178,7 @@ void TestHostEmbed::coversTheControlAndFollowsResizes()
     m_control->CloseDocument();
     QCOMPARE(m_control->State(), wordhost::stLoaded);
     QCOMPARE(deactivated.count(), 1);
-    QTRY_VERIFY(m_x->childrenOf(m_control->winId()).isEmpty());
+    QTRY_VERIFY(!m_x->exists(theirs));
     QVERIFY(!m_control->host().ParkedData().isEmpty());
 }
 
@@ -319,6 +327,7 @@ void TestHostEmbed::officeClosesTheView()
     QFETCH(bool, byCommand);
     m_control->host().LoadFromBytes(letter(QStringLiteral("first")));
     m_control->ActivateDocument();
+    const Window theirs = officeWindowOf(m_control);
     m_control->DocumentObject()->appendParagraph(QStringLiteral("last change"));
     QSignalSpy deactivated(m_control, &TMSWordOle::deactivated);
     if (byCommand) {
@@ -341,7 +350,8 @@ void TestHostEmbed::officeClosesTheView()
     QTRY_COMPARE(m_control->State(), wordhost::stLoaded);
     QCOMPARE(deactivated.count(), 1);
     QVERIFY(!m_control->DocumentObject());
-    QTRY_VERIFY(m_x->childrenOf(m_control->winId()).isEmpty());
+    QVERIFY(!m_control->embeddedFrame());
+    QTRY_VERIFY(!m_x->exists(theirs));
     QCOMPARE(f.reopen(m_control->host().ParkedData())->text(), QStringLiteral("first\nlast change"));
 
     m_control->ActivateDocument();
@@ -359,7 +369,7 @@ void TestHostEmbed::refusedEmbeddingOpensTheOfficeWindow()
     QCOMPARE(m_control->inPlaceFailure(), QStringLiteral("no X11 here"));
     QVERIFY(!messages.isEmpty());
     QVERIFY(messages.last().at(0).toString().contains(QStringLiteral("no X11 here")));
-    QVERIFY(m_x->childrenOf(m_control->winId()).isEmpty());
+    QVERIFY(!m_control->embeddedFrame());
     QCOMPARE(m_control->DocumentObject()->text(), QStringLiteral("own window"));
     // Everything else works: changed, closed, parked.
     m_control->DocumentObject()->appendParagraph(QStringLiteral("more"));
