@@ -232,15 +232,25 @@ void divide(Call& c)
     c.result(a / b);
 }
 
-void integerDivide(Call& c)
+// The whole-number operands of \ and Mod; false when either is null (the result is then null).
+bool wholeOperands(Call& c, qint64& a, qint64& b)
 {
     if (c.anyNull()) {
         c.resultNull();
-        return;
+        return false;
     }
-    qint64 a = c.wholeNumber(0), b = c.wholeNumber(1);
+    a = c.wholeNumber(0);
+    b = c.wholeNumber(1);
     if (b == 0)
         throw FunctionError(QStringLiteral("Division by zero."));
+    return true;
+}
+
+void integerDivide(Call& c)
+{
+    qint64 a = 0, b = 0;
+    if (!wholeOperands(c, a, b))
+        return;
     if (b == -1 && a == std::numeric_limits<qint64>::min()) {
         c.result(-double(a));
         return;
@@ -250,13 +260,9 @@ void integerDivide(Call& c)
 
 void modulo(Call& c)
 {
-    if (c.anyNull()) {
-        c.resultNull();
+    qint64 a = 0, b = 0;
+    if (!wholeOperands(c, a, b))
         return;
-    }
-    qint64 a = c.wholeNumber(0), b = c.wholeNumber(1);
-    if (b == 0)
-        throw FunctionError(QStringLiteral("Division by zero."));
     c.resultInteger(b == -1 ? 0 : a % b);
 }
 
