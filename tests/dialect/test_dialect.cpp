@@ -488,6 +488,15 @@ void TestDialect::sortingAndGrouping()
     QCOMPARE(groups.size(), 1);
     QCOMPARE(groups[0][1].toInt(), 2);
 
+    // Grouped rows come sorted by their keys, also where the grouping holds a unique key and the
+    // rows lie in another order (the trees of stored queries are read so).
+    m_db->exec(
+        QStringLiteral("CREATE TABLE Tree (ID INTEGER PRIMARY KEY, Parent LONG, Dir BYTE, Name VARCHAR(20));"
+                       "INSERT INTO Tree VALUES (1, 0, 1, 'b folder'), (2, 0, 0, 'Zeta'), (3, 0, 0, 'alpha'),"
+                       "(4, 1, 0, 'inner'), (5, 0, 1, 'A folder');"));
+    QCOMPARE(m_db->column(QStringLiteral("SELECT Name, ID FROM Tree GROUP BY Parent, Dir, Name, ID")),
+             QStringList({"alpha", "Zeta", "A folder", "b folder", "inner"}));
+
     // the collation is a consistent order: sorting twice the same way, and a sort of many names is sorted
     m_db->exec(QStringLiteral("CREATE TABLE Many (Name VARCHAR(20))"));
     QStringList bases = {"Äpfel", "apfel", "Zebra", "Müller", "mueller", "Straße", "strasse", "Иван",

@@ -41,6 +41,9 @@ struct Query
     QString limit;     // the TOP count of the first SELECT, while it is read
     QStringList names; // result names of the first SELECT's columns; empty entry when unnamed
     bool star = false; // the first SELECT's list holds a *
+    // The first SELECT's GROUP BY keys as SQL: the old engine returns grouped rows sorted by them,
+    // SQLite only when it happens to sort for the grouping.
+    QString groupKeys;
     // SELECT ... INTO: the target, and whether the form is the one the engine copies by itself
     QString into;
     QString intoSource;

@@ -239,6 +239,8 @@ Query Parser::query(bool topLevel)
     QString order;
     if (isWord("ORDER"))
         order = orderBy();
+    else if (cores.size() == 1 && !q.groupKeys.isEmpty())
+        order = QLatin1String(" ORDER BY ") + q.groupKeys;
 
     if (cores.size() == 1) {
         q.sql = cores[0].sql + order;
@@ -354,16 +356,19 @@ QString Parser::selectCore(bool topLevel, bool inCompound, Query* info)
     }
     if (acceptWord("GROUP")) {
         expectWord("BY");
-        sql += QLatin1String(" GROUP BY ");
+        QString keys;
         int n = 0;
         do {
             Expr e = expression();
             if (n++ > 0)
-                sql += QLatin1String(", ");
-            sql += e.value();
+                keys += QLatin1String(", ");
+            keys += e.value();
             if (!e.notText())
-                sql += QStringLiteral(" COLLATE ") + QLatin1String(kCollation);
+                keys += QStringLiteral(" COLLATE ") + QLatin1String(kCollation);
         } while (acceptOp(","));
+        sql += QLatin1String(" GROUP BY ") + keys;
+        if (info)
+            info->groupKeys = keys;
         simple = false;
     }
     if (acceptWord("HAVING")) {
