@@ -1,6 +1,10 @@
 #include "templates/templatespage.h"
 
+#include "archive/dataset.h"
+#include "clients/tree/trees.h"
 #include "templates/templatelibrary.h"
+#include "templates/templatetree.h"
+#include "templates/templateworkspace.h"
 
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -16,11 +20,11 @@ TemplatesPage::TemplatesPage(PageHost& host, QWidget* parent) : Page(host, paren
     PageTemplates = new QStackedWidget(this);
     PageTemplates->setObjectName(QStringLiteral("PageTemplates"));
     m_library = new TemplateLibrary(host);
-    TabEdit = new QWidget;
-    TabEdit->setObjectName(QStringLiteral("TabEdit"));
+    m_workspace = new TemplateWorkspace(host);
     PageTemplates->addWidget(m_library);
-    PageTemplates->addWidget(TabEdit);
+    PageTemplates->addWidget(m_workspace);
     PageTemplates->setCurrentIndex(LibraryTab);
+    connect(m_workspace, &TemplateWorkspace::closed, this, [this] { showLibrary(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -36,13 +40,15 @@ bool TemplatesPage::commandEnabled(Command c)
 {
     if (subPage() == LibraryTab)
         return m_library->commandEnabled(c);
-    return false;
+    return m_workspace->commandEnabled(c);
 }
 
 void TemplatesPage::runCommand(Command c)
 {
-    if (subPage() != LibraryTab)
+    if (subPage() != LibraryTab) {
+        m_workspace->runCommand(c);
         return;
+    }
     switch (c) {
     case Command::Open:
         OpenTemplate(m_library->selectedNode());
@@ -74,15 +80,38 @@ void TemplatesPage::InitTemplates()
 
 void TemplatesPage::UninitTemplates()
 {
+    // Close has run when the workspace was shown; what it left open is dropped.
+    m_workspace->clear();
     m_library->UninitTemplates();
     PageTemplates->setCurrentIndex(LibraryTab);
 }
 
+void TemplatesPage::showLibrary()
+{
+    PageTemplates->setCurrentIndex(LibraryTab);
+    if (m_library->tree()->isVisible())
+        m_library->tree()->setFocus();
+}
+
 void TemplatesPage::OpenTemplate(QTreeWidgetItem* node)
 {
-    if (!node)
+    const TTreeData* record = templateRecord(node);
+    if (!record || nodeImage(node) != library::TemplateImageFile)
         return;
+    // The library located the template's row when the node was selected; Save relies on it.
+    const archive::SharedDataset& rows = host().dataset();
+    if (!rows.isOpen() || rows.eof() || rows.field(QStringLiteral("ID_Template")).asInteger() != record->ID)
+        return;
+    const QString fileName = rows.field(QStringLiteral("Template_FileName")).asString();
+    m_workspace->prepareOpen();
     PageTemplates->setCurrentIndex(EditTab);
+    try {
+        m_workspace->openDocument(fileName);
+    } catch (...) {
+        m_workspace->clear();
+        showLibrary();
+        throw;
+    }
 }
 
 } // namespace dv

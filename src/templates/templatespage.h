@@ -9,10 +9,10 @@ class QTreeWidgetItem;
 namespace dv {
 
 class TemplateLibrary;
+class TemplateWorkspace;
 
 // The Templates page (TabVorlage): the template library (TabNew) and the workspace where a template
-// is edited (TabEdit). The workspace's own branches come with the template workspace; until then its
-// commands follow "never" and Open in the library shows it empty.
+// is edited (TabEdit).
 class TemplatesPage : public Page
 {
     Q_OBJECT
@@ -39,15 +39,19 @@ public:
 
     void InitTemplates();
     void UninitTemplates();
-    // Open on a template of the library (image 2): the template goes to the workspace.
+    // Open on a template of the library (image 2): the template goes to the workspace. When it
+    // cannot be opened the library is shown again, as it was, and the error passed on.
     void OpenTemplate(QTreeWidgetItem* node);
 
     TemplateLibrary* library() const { return m_library; }
+    TemplateWorkspace* workspace() const { return m_workspace; }
 
 private:
+    void showLibrary();
+
     QStackedWidget* PageTemplates;
     TemplateLibrary* m_library;
-    QWidget* TabEdit;
+    TemplateWorkspace* m_workspace;
 };
 
 } // namespace dv

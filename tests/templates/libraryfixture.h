@@ -22,6 +22,7 @@
 #include "archive/dataset.h"
 #include "clients/tree/trees.h"
 #include "templates/templatelibrary.h"
+#include "wordhost/macrotemplate/odfzip.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -53,6 +54,30 @@ inline QByteArray odfPackage(const QByteArray& mediaType)
     b.append(mediaType);
     b.append("PK\x03\x04", 4);
     return b;
+}
+
+// A whole ODF text template of one paragraph, as small as the office opens it.
+inline QByteArray odfTextTemplate(const QString& text)
+{
+    const QByteArray media("application/vnd.oasis.opendocument.text-template");
+    const QByteArray manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+        "manifest:version=\"1.2\">\n"
+        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" +
+        media +
+        "\"/>\n"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
+        "</manifest:manifest>\n";
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+        "<office:body><office:text><text:p>" +
+        text.toHtmlEscaped().toUtf8() + "</text:p></office:text></office:body></office:document-content>\n";
+    return macrotemplate::zip::storedArchive({{QStringLiteral("mimetype"), media},
+                                              {QStringLiteral("META-INF/manifest.xml"), manifest},
+                                              {QStringLiteral("content.xml"), content}});
 }
 
 // The beginning of a Word 97 compound file.
@@ -91,8 +116,7 @@ struct LibraryFixture : FreshArchive
 
     void fillLibrary()
     {
-        writeFile(QStringLiteral("Brief.ott"),
-                  odfPackage("application/vnd.oasis.opendocument.text-template"));
+        writeFile(QStringLiteral("Brief.ott"), odfTextTemplate(QStringLiteral("Brief")));
         writeFile(QStringLiteral("Locked.dot"), compoundFile());
         const qint64 letters = row(QStringLiteral("Letters"), 0, 0);
         row(QStringLiteral("Brief"), letters, 1, file(QStringLiteral("Brief.ott")));

@@ -318,7 +318,8 @@ private Q_SLOTS:
             << "Blank" << with(make, {"DataSetFirst", "DataSetPrior", "DokDelCmd", "DokOpenCmd"});
         QTest::newRow("no selection") << "none" << QStringList{"DokAktualCmd"};
         QTest::newRow("name edited") << "edited" << QStringList{"DokCancelCmd", "DokSaveCmd"};
-        QTest::newRow("editing sub-page") << "TabEdit" << QStringList{};
+        QTest::newRow("editing sub-page")
+            << "TabEdit" << QStringList{"DokAktualCmd", "DokCloseCmd", "DokSaveCmd"};
     }
 
     void enableRules()
