@@ -2,11 +2,9 @@
 
 #include "app/application.h"
 #include "clients/clienttab.h"
-#include "clients/tree/trees.h"
-#include "app/treeview.h"
+#include "clients/documenttab.h"
 
 #include <QHBoxLayout>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -22,28 +20,13 @@ DocumentsPage::DocumentsPage(PageHost& host, QWidget* parent) : Page(host, paren
 
     m_clientTab = new ClientTab(host);
 
-    auto* tabDokument = new QWidget;
-    tabDokument->setObjectName(QStringLiteral("TabDokument"));
-    auto* documentSplit = new QSplitter(Qt::Horizontal, tabDokument);
-    TreeDocument = makeTree("TreeDocument", documentSplit);
-    auto* wordArea = new QWidget(documentSplit);
-    wordArea->setObjectName(QStringLiteral("PanelWord"));
-    documentSplit->setSizes({260, 600});
-    auto* documentLayout = new QHBoxLayout(tabDokument);
-    documentLayout->setContentsMargins(0, 0, 0, 0);
-    documentLayout->addWidget(documentSplit);
+    m_documentTab = new dv::DocumentTab(host);
 
     PageClients->addWidget(m_clientTab);
-    PageClients->addWidget(tabDokument);
+    PageClients->addWidget(m_documentTab);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageClients);
-
-    attachPopup(TreeDocument, host, QStringLiteral("MenuDokumentTree"));
-    runOnEnterAndDoubleClick(TreeDocument, [this] {
-        if (subPage() == DocumentTab)
-            runGuarded([this] { this->host().runCommand(Command::Open); });
-    });
 }
 
 int DocumentsPage::subPage() const
@@ -55,13 +38,15 @@ bool DocumentsPage::commandEnabled(Command c)
 {
     if (subPage() == ClientTabPage)
         return m_clientTab->commandEnabled(c);
-    return false;
+    return m_documentTab->commandEnabled(c);
 }
 
 void DocumentsPage::runCommand(Command c)
 {
-    if (subPage() != ClientTabPage)
+    if (subPage() != ClientTabPage) {
+        m_documentTab->runCommand(c);
         return;
+    }
     switch (c) {
     case Command::Open:
         InitWordDocuments();
@@ -78,14 +63,19 @@ void DocumentsPage::runCommand(Command c)
 
 QTreeWidget* DocumentsPage::moveTree()
 {
-    return subPage() == DocumentTab ? TreeDocument : m_clientTab->tree();
+    return subPage() == DocumentTab ? m_documentTab->tree() : m_clientTab->tree();
 }
 
 bool DocumentsPage::editPending()
 {
-    // On the documents tab an open document holds the selection; on the client tab a pending edit,
-    // also one that Save refuses (a blank name): moving on would post it.
-    return subPage() == DocumentTab ? commandEnabled(Command::Close) : m_clientTab->editPending();
+    // On the documents tab an open document or a pending name holds the selection; on the client
+    // tab a pending edit, also one that Save refuses (a blank name): moving on would post it.
+    return subPage() == DocumentTab ? m_documentTab->editPending() : m_clientTab->editPending();
+}
+
+bool DocumentsPage::closesOnLeave()
+{
+    return subPage() == DocumentTab && m_documentTab->documentOpen();
 }
 
 void DocumentsPage::selectByKey(qint64 key)
@@ -101,7 +91,7 @@ void DocumentsPage::InitDocuments()
 void DocumentsPage::UninitDocuments()
 {
     m_clientTab->UninitDocuments();
-    clearTree(TreeDocument);
+    m_documentTab->leave();
     host().resetStatusBar();
     PageClients->setCurrentIndex(ClientTabPage);
 }
@@ -110,8 +100,7 @@ void DocumentsPage::InitWordDocuments()
 {
     m_clientTab->unbindNameEdits();
     PageClients->setCurrentIndex(DocumentTab);
-    if (TreeDocument->isVisible())
-        TreeDocument->setFocus();
+    m_documentTab->InitWordDocuments();
 }
 
 } // namespace dv

@@ -8,10 +8,10 @@ class QTreeWidget;
 namespace dv {
 
 class ClientTab;
+class DocumentTab;
 
 // The Documents page (TabDocuments): the client tab with the client tree and, for one client, the
-// documents tab. The documents tab's own branches come with the client documents; until then its
-// commands follow "never" and Open on the client tab shows it empty.
+// documents tab with the client's documents and the open one.
 class DocumentsPage : public Page
 {
     Q_OBJECT
@@ -34,7 +34,9 @@ public:
     void runCommand(Command c) override;
     QTreeWidget* moveTree() override;
     bool editPending() override;
-    bool closesOnLeave() override { return subPage() == DocumentTab; }
+    // Leaving with a document open closes it (asking as Close does); a pending name alone is
+    // offered for saving like any pending edit.
+    bool closesOnLeave() override;
     void selectByKey(qint64 key) override;
 
     void InitDocuments();
@@ -43,11 +45,12 @@ public:
     void InitWordDocuments();
 
     ClientTab* clientTab() const { return m_clientTab; }
+    dv::DocumentTab* documentTab() const { return m_documentTab; }
 
 private:
     QStackedWidget* PageClients;
     ClientTab* m_clientTab;
-    QTreeWidget* TreeDocument;
+    dv::DocumentTab* m_documentTab;
 };
 
 } // namespace dv

@@ -116,8 +116,9 @@ private Q_SLOTS:
         QTest::newRow("Documents, client tab")
             << 0 << "PageClients" << 0
             << with({"Templates", "DB", "Utils", "DokNewCmd", "DokNeuGroupCmd", "DokAktualCmd"});
+        // No documents and no templates: Refresh bookmarks only.
         QTest::newRow("Documents, documents tab")
-            << 0 << "PageClients" << 1 << with({"Documents", "Templates", "DB", "Utils"});
+            << 0 << "PageClients" << 1 << with({"Documents", "Templates", "DB", "Utils", "DokAktualCmd"});
         // The library likewise, with its root selected.
         QTest::newRow("Templates, library")
             << 1 << "PageTemplates" << 0

@@ -310,7 +310,7 @@ private Q_SLOTS:
         QTest::newRow("no selection") << "none" << QStringList{"DokAktualCmd"};
         QTest::newRow("name edited") << "edited" << QStringList{"DokCancelCmd", "DokSaveCmd"};
         QTest::newRow("sheet changed") << "sheet" << QStringList{"DokCancelCmd", "DokSaveCmd"};
-        QTest::newRow("documents tab") << "documents" << QStringList{};
+        QTest::newRow("documents tab") << "documents" << QStringList{"DokAktualCmd"};
     }
 
     void enableRules()

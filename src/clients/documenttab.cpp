@@ -1,0 +1,403 @@
+#include "clients/documenttab.h"
+
+#include "app/application.h"
+#include "app/images.h"
+#include "app/treeview.h"
+#include "archive/catalogue.h"
+#include "archive/dataset.h"
+#include "clients/tree/trees.h"
+#include "resolver/DB2List.h"
+#include "wordhost/ui/mswordole.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace dv {
+
+namespace {
+
+QList<QIcon> treePictures()
+{
+    QList<QIcon> pictures;
+    for (int i = 0; i < images::treeCount(); ++i)
+        pictures << images::tree(i);
+    return pictures;
+}
+
+// In-place editing of the captions: the tab decides where editing may start, and what an edit
+// that ends does to the node.
+class DocumentNameDelegate : public QStyledItemDelegate
+{
+public:
+    DocumentNameDelegate(DocumentTab& tab, QObject* parent) : QStyledItemDelegate(parent), m_tab(tab) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        if (!m_tab.TreeDocumentEditing(m_tab.tree()->itemFromIndex(index)))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        QTreeWidgetItem* node = m_tab.tree()->itemFromIndex(index);
+        if (edit && node)
+            runGuarded([&] { m_tab.TreeDocumentEdited(node, edit->text()); });
+    }
+
+private:
+    DocumentTab& m_tab;
+};
+
+// The panel's caption ("DOCUMENT:") without what followed it.
+QString panelCaption(const QString& text)
+{
+    const int colon = text.indexOf(u':');
+    return colon < 0 ? QString() : text.left(colon + 1);
+}
+
+} // namespace
+
+DocumentTab::DocumentTab(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("TabDokument"));
+    buildLayout();
+}
+
+DocumentTab::~DocumentTab()
+{
+    disconnect(TreeDocument, nullptr, this, nullptr);
+    disconnect(TreeDocument, &QTreeWidget::currentItemChanged, nullptr, nullptr);
+    if (MSWordOle) {
+        MSWordOle->disconnect(this);
+        MSWordOle->host().disconnect(this);
+    }
+    m_dataset = nullptr;
+    clearTree(TreeDocument);
+    // The document goes while the office it lives in is still there.
+    delete MSWordOle;
+    MSWordOle = nullptr;
+}
+
+void DocumentTab::buildLayout()
+{
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("DocumentSplitter"));
+    split->setChildrenCollapsible(false);
+
+    auto* treePanel = new QWidget(split);
+    treePanel->setObjectName(QStringLiteral("PanelDocuments"));
+    TreeDocument = makeTree("TreeDocument", treePanel);
+    setTreeImages(TreeDocument, SelectedImagesTrees, treePictures());
+    TreeDocument->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    TreeDocument->setItemDelegate(new DocumentNameDelegate(*this, TreeDocument));
+    auto* filterLabel = new QLabel(QStringLiteral("Filter"), treePanel);
+    EDocFilter = new QLineEdit(treePanel);
+    EDocFilter->setObjectName(QStringLiteral("EDocFilter"));
+    filterLabel->setBuddy(EDocFilter);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(EDocFilter, 1);
+    auto* treeLayout = new QVBoxLayout(treePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(TreeDocument, 1);
+    treeLayout->addLayout(filterRow);
+
+    PanelWord = new QWidget(split);
+    PanelWord->setObjectName(QStringLiteral("PanelWord"));
+    MSWordOle = new wordhost::TMSWordOle(PanelWord);
+    MSWordOle->setObjectName(QStringLiteral("MSWordOle"));
+    MSWordOle->SetBorderStyle(wordhost::TMSWordOle::bsNone);
+    MSWordOle->SetAutoVerbMenu(false);
+    // TabStop False: the tab key passes it by.
+    MSWordOle->setFocusPolicy(Qt::ClickFocus);
+    auto* wordLayout = new QVBoxLayout(PanelWord);
+    wordLayout->setContentsMargins(0, 0, 0, 0);
+    wordLayout->addWidget(MSWordOle);
+
+    split->addWidget(treePanel);
+    split->addWidget(PanelWord);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 600});
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+
+    m_filter = new TreeFilterControl(EDocFilter, TreeDocument, [this] {
+        TreeChangeScope changing(m_treeChanging);
+        BuildTreeDocuments();
+    });
+    m_filter->setNotFoundReport([this] { reportNotFound(); });
+    m_filter->setGuard([](const std::function<void()>& run) { runGuarded(run); });
+
+    attachPopup(TreeDocument, m_host, QStringLiteral("MenuDokumentTree"));
+    runOnEnterAndDoubleClick(TreeDocument,
+                             [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
+    watchSelection(
+        TreeDocument, [this] { return selectionFrozen(); },
+        [this](QTreeWidgetItem* node) { runGuarded([&] { TreeDocumentChange(node); }); });
+
+    MSWordOle->SetOnGetBookMarks([this](wordhost::WordHost* sender, const StringList& source,
+                                        StringList& dest) { MSWordOleGetBookMarks(sender, source, dest); });
+    // The office's own Save and Close in the shown document are ours. Queued: closing the document
+    // removes the office's frame, which must not happen inside the frame's own signal.
+    connect(
+        MSWordOle, &wordhost::TMSWordOle::saveRequested, this,
+        [this] { runGuarded([this] { m_host.runCommand(Command::Save); }); }, Qt::QueuedConnection);
+    connect(
+        MSWordOle, &wordhost::TMSWordOle::closeRequested, this,
+        [this] { runGuarded([this] { m_host.runCommand(Command::Close); }); }, Qt::QueuedConnection);
+    connect(&MSWordOle->host(), &wordhost::WordHost::stateChanged, this, [this] { updateFrozen(); });
+}
+
+// The window's shared parts (the office, the folders) are known only once the main window has
+// opened its workspace, after the pages were made.
+void DocumentTab::prepareHost()
+{
+    if (m_hostPrepared)
+        return;
+    m_host.prepareWordHost(*MSWordOle);
+    m_hostPrepared = true;
+}
+
+// ---- opening and leaving ----
+
+void DocumentTab::InitWordDocuments()
+{
+    prepareHost();
+    DocumentNameChanged = false;
+    m_dataset = &m_host.dataset();
+    m_dataset->close();
+    m_dataset->params().clear();
+    m_dataset->setSql(QString::fromLatin1(archive::SqlCountTemplates));
+    m_dataset->open();
+    HasTemplates = !m_dataset->eof() && m_dataset->field(0).asInteger() > 0;
+    openDocuments();
+    BuildTreeDocuments();
+    updateFrozen();
+    if (TreeDocument->isVisible())
+        TreeDocument->setFocus();
+}
+
+void DocumentTab::UninitWordDocuments()
+{
+    TreeChangeScope changing(m_treeChanging);
+    clearTree(TreeDocument);
+    m_rowOfDocument.clear();
+}
+
+void DocumentTab::leave()
+{
+    UninitWordDocuments();
+    if (MSWordOle->State() != wordhost::stEmpty)
+        MSWordOle->DestroyDocument();
+    m_hostDocument = 0;
+    DocumentNameChanged = false;
+    HasTemplates = false;
+    m_dataset = nullptr;
+    updateFrozen();
+}
+
+void DocumentTab::openDocuments()
+{
+    bool ok = false;
+    const qint64 client = m_host.paramsBefore().value(QStringLiteral("ID")).toLongLong(&ok);
+    m_dataset->close();
+    m_dataset->params().clear();
+    m_dataset->setSql(QString::fromLatin1(archive::SqlSelectClientDocuments));
+    m_dataset->setParam(QStringLiteral("ID"), ok ? QVariant(client) : QVariant());
+    m_dataset->setUpdateTable(QStringLiteral("Documents"));
+    m_dataset->open();
+    m_rowOfDocument.clear();
+    m_rowOfDocument.reserve(m_dataset->recordCount());
+    const int id = m_dataset->fieldIndex(QStringLiteral("ID_Document"));
+    for (m_dataset->first(); !m_dataset->eof(); m_dataset->next())
+        m_rowOfDocument.insert(m_dataset->field(id).asInteger(), m_dataset->recNo());
+    m_dataset->first();
+}
+
+void DocumentTab::BuildTreeDocuments()
+{
+    if (!m_dataset || !m_dataset->isOpen())
+        return;
+    TreeChangeScope changing(m_treeChanging);
+    RepaintSuspender suspend(TreeDocument);
+    clearTree(TreeDocument);
+
+    archive::Query templates(m_host.connection());
+    templates.setSql(QString::fromLatin1(archive::SqlSelectTemplates));
+    templates.open();
+    const int id = templates.fieldIndex(QStringLiteral("ID_Template"));
+    const int parent = templates.fieldIndex(QStringLiteral("ID_Parent"));
+    const int name = templates.fieldIndex(QStringLiteral("Template_Name"));
+    const int file = templates.fieldIndex(QStringLiteral("Template_FileName"));
+    const int readOnly = templates.fieldIndex(QStringLiteral("Template_ReadOnly"));
+    const int flag = templates.fieldIndex(QStringLiteral("Template"));
+    TreeRowGroups groups = readTreeRows(templates, [&](const archive::Query& row) -> std::optional<TreeRow> {
+        TTreeData d;
+        d.ID = qint32(row.field(id).asInteger());
+        d.ID_Parent = qint32(row.field(parent).asInteger());
+        d.Name = row.field(name).asString();
+        d.FileName = row.field(file).asString();
+        d.Template = qint32(row.field(flag).asInteger());
+        d.ReadOnly = qint32(row.field(readOnly).asInteger());
+        return TreeRow{makeRecord(std::move(d)), FolderImage};
+    });
+    BuildTreeFromRows(TreeDocument, groups, 0);
+
+    const int docId = m_dataset->fieldIndex(QStringLiteral("ID_Document"));
+    const int docTemplate = m_dataset->fieldIndex(QStringLiteral("ID_Template"));
+    const int docName = m_dataset->fieldIndex(QStringLiteral("Document_Name"));
+    for (m_dataset->first(); !m_dataset->eof(); m_dataset->next()) {
+        const qint64 templateKey = m_dataset->field(docTemplate).asInteger();
+        QTreeWidgetItem* under = FindNodeByKey(TreeDocument, templateKey);
+        if (!under)
+            continue;
+        const TTreeData* templ = templateRecord(under);
+        TTreeData d;
+        d.ID_Document = qint32(m_dataset->field(docId).asInteger());
+        d.ID = qint32(templateKey);
+        d.Name = m_dataset->field(docName).asString();
+        d.ReadOnly = templ ? templ->ReadOnly : 0;
+        const int image = d.ReadOnly == 1 ? ReadOnlyDocumentImage : DocumentImage;
+        const QString caption = d.Name;
+        auto* node = new TreeNode(caption, makeRecord(std::move(d)));
+        node->setFlags(node->flags() | Qt::ItemIsEditable);
+        setNodeImage(TreeDocument, node, image);
+        under->addChild(node);
+    }
+    PruneEmptyFolders(TreeDocument, FolderImage);
+    TreeDocument->expandAll();
+
+    // An open document keeps its node selected; otherwise the first node is.
+    QTreeWidgetItem* select = nullptr;
+    if (documentOpen() && m_hostDocument != 0) {
+        for (QTreeWidgetItemIterator it(TreeDocument); *it && !select; ++it) {
+            const TTreeData* d = documentRecord(*it);
+            if (d && d->ID_Document == m_hostDocument)
+                select = *it;
+        }
+    }
+    if (!select && TreeDocument->topLevelItemCount() > 0)
+        select = TreeDocument->topLevelItem(0);
+    if (select)
+        selectNode(select);
+}
+
+// ---- selection and the frozen tree ----
+
+bool DocumentTab::selectionFrozen() const
+{
+    // A pending name is saved into the current row from the selected node: the node must stay.
+    return !m_treeChanging && (documentOpen() || DocumentNameChanged);
+}
+
+void DocumentTab::updateFrozen()
+{
+    // The filter rebuilds the tree: not while the selection must stay where it is.
+    EDocFilter->setEnabled(!(documentOpen() || DocumentNameChanged));
+}
+
+QTreeWidgetItem* DocumentTab::selectedNode() const
+{
+    QTreeWidgetItem* node = TreeDocument->currentItem();
+    return node && node->isSelected() ? node : nullptr;
+}
+
+TTreeData* DocumentTab::documentRecord(QTreeWidgetItem* node)
+{
+    const int image = nodeImage(node);
+    if (image != DocumentImage && image != ReadOnlyDocumentImage)
+        return nullptr;
+    return templateRecord(node);
+}
+
+void DocumentTab::selectNode(QTreeWidgetItem* node)
+{
+    TreeChangeScope changing(m_treeChanging);
+    TreeDocument->setCurrentItem(node);
+    if (node)
+        TreeDocument->scrollToItem(node);
+}
+
+void DocumentTab::TreeDocumentChange(QTreeWidgetItem* node)
+{
+    const TTreeData* record = documentRecord(node);
+    if (!record || !m_dataset || !m_dataset->isOpen())
+        return;
+    const auto row = m_rowOfDocument.constFind(record->ID_Document);
+    if (row == m_rowOfDocument.constEnd())
+        return;
+    m_dataset->moveToRow(*row);
+    setDocumentPanel(m_dataset->field(QStringLiteral("Document_Name")).asString());
+}
+
+void DocumentTab::moveToDocumentRow(const TTreeData& record)
+{
+    if (!m_dataset || !m_dataset->isOpen())
+        throw Error(QStringLiteral("The client's documents are not open."));
+    if (!m_dataset->eof() &&
+        m_dataset->field(QStringLiteral("ID_Document")).asInteger() == record.ID_Document)
+        return;
+    const auto row = m_rowOfDocument.constFind(record.ID_Document);
+    if (row == m_rowOfDocument.constEnd())
+        throw Error(QStringLiteral("The document \"%1\" is no longer in the archive.").arg(record.Name));
+    m_dataset->moveToRow(*row);
+}
+
+void DocumentTab::setDocumentPanel(const QString& name)
+{
+    m_host.setStatusText(StatusPanel::Document,
+                         panelCaption(m_host.statusText(StatusPanel::Document)) + name);
+}
+
+void DocumentTab::reportNotFound()
+{
+    m_host.setStatusText(StatusPanel::Message, m_host.statusText(StatusPanel::Message) +
+                                                   m_host.text(QStringLiteral("MessageFound")));
+}
+
+// ---- renaming ----
+
+bool DocumentTab::TreeDocumentEditing(QTreeWidgetItem* node) const
+{
+    const TTreeData* record = documentRecord(node);
+    return record && record->ReadOnly != 1;
+}
+
+void DocumentTab::TreeDocumentEdited(QTreeWidgetItem* node, const QString& text)
+{
+    TTreeData* record = documentRecord(node);
+    if (!record)
+        return;
+    if (!text.isEmpty())
+        record->Name = text;
+    node->setText(0, record->Name);
+    DocumentNameChanged = true;
+    updateFrozen();
+}
+
+// ---- the filling bridge ----
+
+void DocumentTab::MSWordOleGetBookMarks(wordhost::WordHost* Sender, const StringList& Source,
+                                        StringList& Dest)
+{
+    if (!Sender || !Sender->FillOnActivate())
+        return;
+    resolver::TDB2List& resolver = m_host.valueResolver();
+    for (int i = 0; i < Source.count(); ++i)
+        resolver.InList().append(Source.at(i), Source.object(i));
+    resolver.SetActive(true);
+    const StringList& answers = resolver.OutList();
+    for (int i = 0; i < answers.count(); ++i)
+        Dest.append(answers.at(i), answers.object(i));
+}
+
+} // namespace dv

@@ -1,0 +1,139 @@
+#pragma once
+
+// The documents tab (TabDokument) of the Documents page: the documents of one client in the tree
+// TreeDocument, hung under their templates and template folders, with the filter EDocFilter; on
+// the right the word processor host MSWordOle, which shows the open document. The tab makes,
+// opens, saves, closes, renames, deletes and refills documents, and answers the host's requests
+// for fill values through the value resolver.
+
+#include "app/page.h"
+#include "common/stringlist.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace archive {
+class SharedDataset;
+}
+namespace wordhost {
+class TMSWordOle;
+class WordHost;
+} // namespace wordhost
+
+namespace dv {
+
+class TreeFilterControl;
+struct TTreeData;
+
+class DocumentTab : public QWidget
+{
+    Q_OBJECT
+public:
+    // Node images of the documents tree.
+    enum Image
+    {
+        FolderImage = 1, // template folders and templates alike
+        DocumentImage = 2,
+        ReadOnlyDocumentImage = 4,
+    };
+
+    explicit DocumentTab(PageHost& host, QWidget* parent = nullptr);
+    ~DocumentTab() override;
+
+    // Opens the tab for the client of ParamsBefore: the template count, the client's documents in
+    // the main dataset, the tree.
+    void InitWordDocuments();
+    // Empties the tree.
+    void UninitWordDocuments();
+    // Leaving the page: the tree goes, and whatever the host still holds is discarded (the main
+    // window has closed the open document, asking as needed, before).
+    void leave();
+    void BuildTreeDocuments();
+
+    bool commandEnabled(Command c) const;
+    void runCommand(Command c);
+
+    // A document is open: the host's State is above stLoaded.
+    bool documentOpen() const;
+    // Something waits for Save or Cancel, or a document is open: the selection stays put.
+    bool editPending() const;
+
+    // The branches of the shared commands.
+    void DokNewCmdExecute();
+    void DokOpenCmdExecute();
+    void DokCloseCmdExecute();
+    void DokSaveCmdExecute();
+    void DokCancelCmdExecute();
+    void DokAktualCmdExecute();
+    // Runs "New documents" and makes the document's row and node; false when nothing was made.
+    bool NewDocument();
+    void SaveDocumentContent();
+    void DeleteDocument();
+
+    // Handlers.
+    void TreeDocumentChange(QTreeWidgetItem* node);
+    bool TreeDocumentEditing(QTreeWidgetItem* node) const;
+    void TreeDocumentEdited(QTreeWidgetItem* node, const QString& text);
+    void MSWordOleGetBookMarks(wordhost::WordHost* Sender, const StringList& Source, StringList& Dest);
+
+    QTreeWidget* tree() const { return TreeDocument; }
+    wordhost::TMSWordOle* word() const { return MSWordOle; }
+
+    // The archive holds at least one template (read when the tab opens).
+    bool HasTemplates = false;
+    // A document's caption was edited and the new name is not saved yet.
+    bool DocumentNameChanged = false;
+
+private:
+    // Own changes of the tree (rebuilding, deleting nodes) pass the frozen selection.
+    class TreeChangeScope
+    {
+    public:
+        explicit TreeChangeScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+        ~TreeChangeScope() { m_flag = m_was; }
+        TreeChangeScope(const TreeChangeScope&) = delete;
+        TreeChangeScope& operator=(const TreeChangeScope&) = delete;
+
+    private:
+        bool& m_flag;
+        bool m_was;
+    };
+
+    void buildLayout();
+    void prepareHost();
+    void openDocuments();
+    bool selectionFrozen() const;
+    void updateFrozen();
+    bool datasetEditing() const;
+    QTreeWidgetItem* selectedNode() const;
+    // The record of a document node; null for any other node.
+    static TTreeData* documentRecord(QTreeWidgetItem* node);
+    // Makes the node's row the current row; an error when the archive no longer holds it.
+    void moveToDocumentRow(const TTreeData& record);
+    // The documents tree's node of the picker's template, copied with its missing ancestors.
+    QTreeWidgetItem* templateNodeFor(QTreeWidgetItem* pickerNode);
+    void selectNode(QTreeWidgetItem* node);
+    void setDocumentPanel(const QString& name);
+    void reportNotFound();
+
+    PageHost& m_host;
+    // The main dataset while the tab holds the documents statement; null otherwise.
+    archive::SharedDataset* m_dataset = nullptr;
+    QHash<qint64, int> m_rowOfDocument;
+    // The document whose content the host holds (its ID_Document), 0 when it holds none of ours.
+    qint64 m_hostDocument = 0;
+    bool m_hostPrepared = false;
+    bool m_treeChanging = false;
+
+    QTreeWidget* TreeDocument = nullptr;
+    QLineEdit* EDocFilter = nullptr;
+    TreeFilterControl* m_filter = nullptr;
+    QWidget* PanelWord = nullptr;
+    wordhost::TMSWordOle* MSWordOle = nullptr;
+};
+
+} // namespace dv
