@@ -408,6 +408,28 @@ void EmbeddedFrame::Private::takeDown(bool callOffice)
     link->officeWindow = 0;
 }
 
+bool EmbeddedFrame::keyboardIsNowhere()
+{
+    if (!X11Connection::unavailableReason().isEmpty())
+        return false;
+    try {
+        return X11Connection().keyboardIsNowhere();
+    } catch (const dv::Error&) {
+        return false;
+    }
+}
+
+bool EmbeddedFrame::giveKeyboardTo(quint64 window)
+{
+    if (!X11Connection::unavailableReason().isEmpty())
+        return false;
+    try {
+        return X11Connection().setInputFocus(quint32(window));
+    } catch (const dv::Error&) {
+        return false;
+    }
+}
+
 QString EmbeddedFrame::unavailableReason(const QString& windowSystem)
 {
     if (windowSystem != QLatin1String("xcb")) {

@@ -60,6 +60,12 @@ public:
     // Empty when documents can be shown inside our windows; otherwise why they cannot.
     // windowSystem: the GUI's platform name (QGuiApplication::platformName()); only "xcb" will do.
     static QString unavailableReason(const QString& windowSystem);
+    // Whether no window of the display has the keyboard: after an office window that had it went
+    // away, nobody gets the keys until a window takes the focus. False when it cannot be told.
+    static bool keyboardIsNowhere();
+    // Gives the keyboard to a window of ours (an X11 window id) at once, whatever focus change the
+    // office made last. False when that cannot be done.
+    static bool giveKeyboardTo(quint64 window);
 
     // Makes the office's window and frame inside window (an X11 window id: QWidget::winId() of a
     // widget with a native window), size in device pixels. Starts the office when needed; it must

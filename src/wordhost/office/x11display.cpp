@@ -92,4 +92,15 @@ bool X11Connection::setInputFocus(quint32 window) const
     return ok;
 }
 
+bool X11Connection::keyboardIsNowhere() const
+{
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!reply)
+        return false;
+    const bool nowhere = reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT;
+    std::free(reply);
+    return nowhere;
+}
+
 } // namespace office::detail

@@ -138,6 +138,8 @@ private:
             m_frame.release()->deleteLater();
         if (m_owner.m_viewArea)
             m_owner.m_viewArea->hide();
+        if (m_owner.isActiveWindow() || office::EmbeddedFrame::keyboardIsNowhere())
+            takeKeyboardBack();
         m_owner.m_host->documentLost(content);
         if (!message.isEmpty())
             Q_EMIT m_owner.m_host->statusMessage(message);
@@ -147,10 +149,26 @@ private:
     {
         if (!m_frame)
             return;
+        const bool ours = m_owner.isActiveWindow();
         m_frame->close();
         m_frame.reset();
         if (m_owner.m_viewArea)
             m_owner.m_viewArea->hide();
+        if (ours)
+            takeKeyboardBack();
+    }
+
+    // The X input focus was on the office's window, which is gone: without this the keys would go
+    // nowhere until the user clicks into our window.
+    void takeKeyboardBack()
+    {
+        QWidget* top = m_owner.window();
+        if (!top || !top->isVisible())
+            return;
+        top->activateWindow();
+        // Qt's own request carries its last event time, which the office's later focus change
+        // makes the X server ignore.
+        office::EmbeddedFrame::giveKeyboardTo(top->winId());
     }
 
     TMSWordOle& m_owner;

@@ -350,6 +350,8 @@ void TestHostEmbed::officeClosesTheView()
     QTRY_COMPARE(m_control->State(), wordhost::stLoaded);
     QCOMPARE(deactivated.count(), 1);
     QVERIFY(!m_control->DocumentObject());
+    // The keyboard is ours again, not lost with the office's window.
+    QTRY_COMPARE(m_x->focusWindow(), Window(m_window->winId()));
     QVERIFY(!m_control->embeddedFrame());
     QTRY_VERIFY(!m_x->exists(theirs));
     QCOMPARE(f.reopen(m_control->host().ParkedData())->text(), QStringLiteral("first\nlast change"));
