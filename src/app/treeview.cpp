@@ -1,12 +1,17 @@
 #include "app/treeview.h"
 
 #include "app/application.h"
+#include "app/images.h"
 #include "app/page.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QSplitter>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace dv {
@@ -47,6 +52,58 @@ QTreeWidget* makeTree(const char* name, QWidget* parent)
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setIconSize(QSize(16, 16));
     return tree;
+}
+
+QList<QIcon> treePictures()
+{
+    QList<QIcon> pictures;
+    for (int i = 0; i < images::treeCount(); ++i)
+        pictures << images::tree(i);
+    return pictures;
+}
+
+void layOutTreePanel(QWidget* panel, QTreeWidget* tree, QWidget* filter)
+{
+    auto* filterLabel = new QLabel(QStringLiteral("Filter"), panel);
+    filterLabel->setBuddy(filter);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(filter, 1);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tree, 1);
+    layout->addLayout(filterRow);
+}
+
+void layOutSplitPage(QWidget* page, QSplitter* split, QWidget* treePanel, QWidget* side,
+                     const QList<int>& widths)
+{
+    split->addWidget(treePanel);
+    split->addWidget(side);
+    split->setStretchFactor(1, 1);
+    split->setSizes(widths);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+}
+
+void selectAndShow(QTreeWidget* tree, QTreeWidgetItem* node)
+{
+    tree->setCurrentItem(node);
+    if (node)
+        tree->scrollToItem(node);
+}
+
+bool hasTwoNodes(const QTreeWidget* tree)
+{
+    const int top = tree->topLevelItemCount();
+    return top >= 2 || (top == 1 && tree->topLevelItem(0)->childCount() > 0);
+}
+
+void reportNotFound(PageHost& host)
+{
+    host.setStatusText(StatusPanel::Message,
+                       host.statusText(StatusPanel::Message) + host.text(QStringLiteral("MessageFound")));
 }
 
 void attachPopup(QTreeWidget* tree, PageHost& host, const QString& menu)

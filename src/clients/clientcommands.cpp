@@ -2,6 +2,10 @@
 
 #include "clients/clienttab.h"
 
+#include "app/archiverows.h"
+#include "app/commandbranches.h"
+#include "app/flagscope.h"
+#include "app/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "archive/keys.h"
@@ -14,16 +18,6 @@
 #include <QTreeWidget>
 
 namespace dv {
-
-namespace {
-
-bool hasTwoNodes(const QTreeWidget* tree)
-{
-    const int top = tree->topLevelItemCount();
-    return top >= 2 || (top == 1 && tree->topLevelItem(0)->childCount() > 0);
-}
-
-} // namespace
 
 bool ClientTab::datasetEditing() const
 {
@@ -67,25 +61,12 @@ bool ClientTab::commandEnabled(Command c) const
 
 void ClientTab::runCommand(Command c)
 {
-    switch (c) {
-    case Command::New:
-        NeueNodeClient();
-        break;
-    case Command::NewFolder:
-        NeueNodeFolder();
-        break;
-    case Command::Delete:
-        DeleteClient();
-        break;
-    case Command::Save:
-        DokSaveCmdExecute();
-        break;
-    case Command::Cancel:
-        DokCancelCmdExecute();
-        break;
-    default:
-        break;
-    }
+    runBranch(this, c,
+              {{Command::New, &ClientTab::NeueNodeClient},
+               {Command::NewFolder, &ClientTab::NeueNodeFolder},
+               {Command::Delete, &ClientTab::DeleteClient},
+               {Command::Save, &ClientTab::DokSaveCmdExecute},
+               {Command::Cancel, &ClientTab::DokCancelCmdExecute}});
 }
 
 void ClientTab::NeueNodeClient()
@@ -104,7 +85,7 @@ void ClientTab::makeNode(bool client)
     const TTreeClientData* record = clientRecord(selected);
     if (!record || !m_dataset)
         return;
-    UpdatingScope updating(m_host.Updating);
+    FlagScope updating(m_host.Updating);
 
     const QString rootBase =
         m_host.text(client ? QStringLiteral("NameClient") : QStringLiteral("NewFolderName"));
@@ -148,8 +129,7 @@ void ClientTab::makeNode(bool client)
     setNodeImage(TreeClients, node, client ? 19 : 1);
     under->addChild(node);
     openClients();
-    TreeClients->setCurrentItem(node);
-    TreeClients->scrollToItem(node);
+    selectAndShow(TreeClients, node);
 
     PanelClient->setEnabled(true);
     DBName->setFocus();
@@ -163,11 +143,7 @@ void ClientTab::DeleteClient()
         return;
     // The selected node's own key: the current row is another one when the node's row was not
     // found (deleted meanwhile by another copy of the program), and that one must not go.
-    archive::Command& del = m_host.command();
-    del.setSql(QString::fromLatin1(archive::SqlDeleteClient));
-    del.params().clear();
-    del.setParam(QStringLiteral("ID"), qint64(record->ID));
-    del.execute();
+    executeForKey(m_host.command(), archive::SqlDeleteClient, QStringLiteral("ID"), record->ID);
     openClients();
     delete node;
 }

@@ -1,13 +1,16 @@
 #include "clients/clienttab.h"
 
 #include "app/application.h"
+#include "app/archiverows.h"
+#include "app/flagscope.h"
 #include "app/images.h"
+#include "app/treemoves.h"
+#include "app/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "clients/datasheet/datasheet.h"
 #include "clients/dbedit.h"
 #include "clients/tree/trees.h"
-#include "app/treeview.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
 
@@ -21,18 +24,6 @@
 #include <QVBoxLayout>
 
 namespace dv {
-
-namespace {
-
-QList<QIcon> treePictures()
-{
-    QList<QIcon> pictures;
-    for (int i = 0; i < images::treeCount(); ++i)
-        pictures << images::tree(i);
-    return pictures;
-}
-
-} // namespace
 
 ClientTab::ClientTab(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host)
 {
@@ -66,18 +57,10 @@ void ClientTab::buildLayout()
     TreeClients = makeTree("TreeClients", PanelGrid);
     TreeClients->setProperty("Tag", 0);
     setTreeImages(TreeClients, SelectedImagesTrees, treePictures());
-    auto* filterLabel = new QLabel(QStringLiteral("Filter"), PanelGrid);
     EClientFilter = new QComboBox(PanelGrid);
     EClientFilter->setObjectName(QStringLiteral("EClientFilter"));
     EClientFilter->setProperty("Tag", 0);
-    filterLabel->setBuddy(EClientFilter);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(filterLabel);
-    filterRow->addWidget(EClientFilter, 1);
-    auto* gridLayout = new QVBoxLayout(PanelGrid);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->addWidget(TreeClients, 1);
-    gridLayout->addLayout(filterRow);
+    layOutTreePanel(PanelGrid, TreeClients, EClientFilter);
 
     // PanelClient hides while the root is selected; its place in the splitter stays, so the tree
     // keeps its width.
@@ -122,17 +105,11 @@ void ClientTab::buildLayout()
     clientLayout->addWidget(GProfiles);
     clientLayout->addWidget(m_sheetArea, 1);
 
-    split->addWidget(PanelGrid);
-    split->addWidget(clientSide);
-    split->setStretchFactor(1, 1);
-    split->setSizes({260, 600});
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split);
+    layOutSplitPage(this, split, PanelGrid, clientSide);
 
     m_filter = new TreeFilterControl(EClientFilter, TreeClients, [this] { BuildTreeClients(); });
     m_filter->setQueryRunner([this](qint64 key) { return runFilterQuery(key); });
-    m_filter->setNotFoundReport([this] { reportNotFound(); });
+    m_filter->setNotFoundReport([this] { reportNotFound(m_host); });
     m_filter->setGuard([](const std::function<void()>& run) { runGuarded(run); });
 
     attachPopup(TreeClients, m_host, QStringLiteral("MenuClientTree"));
@@ -213,17 +190,9 @@ void ClientTab::unbindNameEdits()
 
 void ClientTab::openClients()
 {
-    m_dataset->close();
-    m_dataset->params().clear();
-    m_dataset->setSql(QString::fromLatin1(archive::SqlSelectClients));
-    m_dataset->setUpdateTable(QStringLiteral("Clients"));
-    m_dataset->open();
-    m_rowOfKey.clear();
-    m_rowOfKey.reserve(m_dataset->recordCount());
-    const int id = m_dataset->fieldIndex(QStringLiteral("ID"));
+    openForUpdate(*m_dataset, archive::SqlSelectClients, QStringLiteral("Clients"));
     const int saved = m_dataset->recNo();
-    for (m_dataset->first(); !m_dataset->eof(); m_dataset->next())
-        m_rowOfKey.insert(m_dataset->field(id).asInteger(), m_dataset->recNo()); // keys are unique
+    m_rowOfKey = rowsByKey(*m_dataset, QStringLiteral("ID"));
     m_dataset->moveTo(saved);
 }
 
@@ -273,26 +242,16 @@ QString ClientTab::runFilterQuery(qint64 key)
     return r.OutList().value(QStringLiteral("Filter"));
 }
 
-void ClientTab::reportNotFound()
-{
-    m_host.setStatusText(StatusPanel::Message, m_host.statusText(StatusPanel::Message) +
-                                                   m_host.text(QStringLiteral("MessageFound")));
-}
-
 // ---- selection, name, profile ----
 
 QTreeWidgetItem* ClientTab::selectedNode() const
 {
-    QTreeWidgetItem* node = TreeClients->currentItem();
-    return node && node->isSelected() ? node : nullptr;
+    return treemoves::selectedNode(TreeClients);
 }
 
 void ClientTab::selectByKey(qint64 key)
 {
-    QTreeWidgetItem* node = FindNodeByKey(TreeClients, key);
-    TreeClients->setCurrentItem(node);
-    if (node)
-        TreeClients->scrollToItem(node);
+    selectAndShow(TreeClients, FindNodeByKey(TreeClients, key));
 }
 
 void ClientTab::TreeClientsChange(QTreeWidgetItem* node)
@@ -300,7 +259,7 @@ void ClientTab::TreeClientsChange(QTreeWidgetItem* node)
     const TTreeClientData* record = clientRecord(node);
     if (!record || !m_dataset || !m_dataset->isOpen())
         return;
-    UpdatingScope updating(m_host.Updating);
+    FlagScope updating(m_host.Updating);
     m_host.params().clearClient();
 
     const bool client = record->Client == 1;

@@ -65,27 +65,12 @@ public:
     void DokCancelCmdExecute();
 
 private:
-    // Updating is set while the program moves the current row or makes nodes, and clear afterwards,
-    // also when the step fails: left set, it would stop the caption from following the name for good.
-    class UpdatingScope
-    {
-    public:
-        explicit UpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
-        ~UpdatingScope() { m_flag = false; }
-        UpdatingScope(const UpdatingScope&) = delete;
-        UpdatingScope& operator=(const UpdatingScope&) = delete;
-
-    private:
-        bool& m_flag;
-    };
-
     void buildLayout();
     void makeSheet();
     void fillProfiles();
     void fillFilterQueries();
     void openClients();
     void datasetStateChanged();
-    void reportNotFound();
     QString runFilterQuery(qint64 key);
     // The new node of New and New folder.
     void makeNode(bool client);

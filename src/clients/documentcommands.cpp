@@ -3,6 +3,9 @@
 
 #include "clients/documenttab.h"
 
+#include "app/archiverows.h"
+#include "app/commandbranches.h"
+#include "app/treeview.h"
 #include "app/ui.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
@@ -18,16 +21,6 @@
 #include <vector>
 
 namespace dv {
-
-namespace {
-
-bool hasTwoNodes(const QTreeWidget* tree)
-{
-    const int top = tree->topLevelItemCount();
-    return top >= 2 || (top == 1 && tree->topLevelItem(0)->childCount() > 0);
-}
-
-} // namespace
 
 bool DocumentTab::documentOpen() const
 {
@@ -72,31 +65,14 @@ bool DocumentTab::commandEnabled(Command c) const
 
 void DocumentTab::runCommand(Command c)
 {
-    switch (c) {
-    case Command::New:
-        DokNewCmdExecute();
-        break;
-    case Command::Open:
-        DokOpenCmdExecute();
-        break;
-    case Command::Close:
-        DokCloseCmdExecute();
-        break;
-    case Command::Delete:
-        DeleteDocument();
-        break;
-    case Command::Save:
-        DokSaveCmdExecute();
-        break;
-    case Command::Cancel:
-        DokCancelCmdExecute();
-        break;
-    case Command::Refresh:
-        DokAktualCmdExecute();
-        break;
-    default:
-        break;
-    }
+    runBranch(this, c,
+              {{Command::New, &DocumentTab::DokNewCmdExecute},
+               {Command::Open, &DocumentTab::DokOpenCmdExecute},
+               {Command::Close, &DocumentTab::DokCloseCmdExecute},
+               {Command::Delete, &DocumentTab::DeleteDocument},
+               {Command::Save, &DocumentTab::DokSaveCmdExecute},
+               {Command::Cancel, &DocumentTab::DokCancelCmdExecute},
+               {Command::Refresh, &DocumentTab::DokAktualCmdExecute}});
 }
 
 // ---- New ----
@@ -327,11 +303,7 @@ void DocumentTab::DeleteDocument()
         return;
     const qint64 key = record->ID_Document;
     // The node's own key: the current row may be another one when the node's row has gone.
-    archive::Command& del = m_host.command();
-    del.setSql(QString::fromLatin1(archive::SqlDeleteDocument));
-    del.params().clear();
-    del.setParam(QStringLiteral("ID_Document"), key);
-    del.execute();
+    executeForKey(m_host.command(), archive::SqlDeleteDocument, QStringLiteral("ID_Document"), key);
     // Its pending name went with it; a document of it left in the host is shown no more.
     DocumentNameChanged = false;
     if (m_hostDocument == key && !documentOpen()) {

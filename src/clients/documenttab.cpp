@@ -1,7 +1,9 @@
 #include "clients/documenttab.h"
 
 #include "app/application.h"
+#include "app/archiverows.h"
 #include "app/images.h"
+#include "app/treemoves.h"
 #include "app/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
@@ -20,14 +22,6 @@
 namespace dv {
 
 namespace {
-
-QList<QIcon> treePictures()
-{
-    QList<QIcon> pictures;
-    for (int i = 0; i < images::treeCount(); ++i)
-        pictures << images::tree(i);
-    return pictures;
-}
 
 // In-place editing of the captions: the tab decides where editing may start, and what an edit
 // that ends does to the node.
@@ -98,17 +92,9 @@ void DocumentTab::buildLayout()
     setTreeImages(TreeDocument, SelectedImagesTrees, treePictures());
     TreeDocument->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     TreeDocument->setItemDelegate(new DocumentNameDelegate(*this, TreeDocument));
-    auto* filterLabel = new QLabel(QStringLiteral("Filter"), treePanel);
     EDocFilter = new QLineEdit(treePanel);
     EDocFilter->setObjectName(QStringLiteral("EDocFilter"));
-    filterLabel->setBuddy(EDocFilter);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(filterLabel);
-    filterRow->addWidget(EDocFilter, 1);
-    auto* treeLayout = new QVBoxLayout(treePanel);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    treeLayout->addWidget(TreeDocument, 1);
-    treeLayout->addLayout(filterRow);
+    layOutTreePanel(treePanel, TreeDocument, EDocFilter);
 
     PanelWord = new QWidget(split);
     PanelWord->setObjectName(QStringLiteral("PanelWord"));
@@ -122,19 +108,13 @@ void DocumentTab::buildLayout()
     wordLayout->setContentsMargins(0, 0, 0, 0);
     wordLayout->addWidget(MSWordOle);
 
-    split->addWidget(treePanel);
-    split->addWidget(PanelWord);
-    split->setStretchFactor(1, 1);
-    split->setSizes({260, 600});
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split);
+    layOutSplitPage(this, split, treePanel, PanelWord);
 
     m_filter = new TreeFilterControl(EDocFilter, TreeDocument, [this] {
         TreeChangeScope changing(m_treeChanging);
         BuildTreeDocuments();
     });
-    m_filter->setNotFoundReport([this] { reportNotFound(); });
+    m_filter->setNotFoundReport([this] { reportNotFound(m_host); });
     m_filter->setGuard([](const std::function<void()>& run) { runGuarded(run); });
 
     attachPopup(TreeDocument, m_host, QStringLiteral("MenuDokumentTree"));
@@ -215,11 +195,7 @@ void DocumentTab::openDocuments()
     m_dataset->setParam(QStringLiteral("ID"), ok ? QVariant(client) : QVariant());
     m_dataset->setUpdateTable(QStringLiteral("Documents"));
     m_dataset->open();
-    m_rowOfDocument.clear();
-    m_rowOfDocument.reserve(m_dataset->recordCount());
-    const int id = m_dataset->fieldIndex(QStringLiteral("ID_Document"));
-    for (m_dataset->first(); !m_dataset->eof(); m_dataset->next())
-        m_rowOfDocument.insert(m_dataset->field(id).asInteger(), m_dataset->recNo());
+    m_rowOfDocument = rowsByKey(*m_dataset, QStringLiteral("ID_Document"));
     m_dataset->first();
 }
 
@@ -234,21 +210,9 @@ void DocumentTab::BuildTreeDocuments()
     archive::Query templates(m_host.connection());
     templates.setSql(QString::fromLatin1(archive::SqlSelectTemplates));
     templates.open();
-    const int id = templates.fieldIndex(QStringLiteral("ID_Template"));
-    const int parent = templates.fieldIndex(QStringLiteral("ID_Parent"));
-    const int name = templates.fieldIndex(QStringLiteral("Template_Name"));
-    const int file = templates.fieldIndex(QStringLiteral("Template_FileName"));
-    const int readOnly = templates.fieldIndex(QStringLiteral("Template_ReadOnly"));
-    const int flag = templates.fieldIndex(QStringLiteral("Template"));
+    const TemplateRowColumns columns(templates);
     TreeRowGroups groups = readTreeRows(templates, [&](const archive::Query& row) -> std::optional<TreeRow> {
-        TTreeData d;
-        d.ID = qint32(row.field(id).asInteger());
-        d.ID_Parent = qint32(row.field(parent).asInteger());
-        d.Name = row.field(name).asString();
-        d.FileName = row.field(file).asString();
-        d.Template = qint32(row.field(flag).asInteger());
-        d.ReadOnly = qint32(row.field(readOnly).asInteger());
-        return TreeRow{makeRecord(std::move(d)), FolderImage};
+        return TreeRow{makeRecord(columns.read(row)), FolderImage};
     });
     BuildTreeFromRows(TreeDocument, groups, 0);
 
@@ -307,8 +271,7 @@ void DocumentTab::updateFrozen()
 
 QTreeWidgetItem* DocumentTab::selectedNode() const
 {
-    QTreeWidgetItem* node = TreeDocument->currentItem();
-    return node && node->isSelected() ? node : nullptr;
+    return treemoves::selectedNode(TreeDocument);
 }
 
 TTreeData* DocumentTab::documentRecord(QTreeWidgetItem* node)
@@ -322,9 +285,7 @@ TTreeData* DocumentTab::documentRecord(QTreeWidgetItem* node)
 void DocumentTab::selectNode(QTreeWidgetItem* node)
 {
     TreeChangeScope changing(m_treeChanging);
-    TreeDocument->setCurrentItem(node);
-    if (node)
-        TreeDocument->scrollToItem(node);
+    selectAndShow(TreeDocument, node);
 }
 
 void DocumentTab::TreeDocumentChange(QTreeWidgetItem* node)
@@ -356,12 +317,6 @@ void DocumentTab::setDocumentPanel(const QString& name)
 {
     m_host.setStatusText(StatusPanel::Document,
                          panelCaption(m_host.statusText(StatusPanel::Document)) + name);
-}
-
-void DocumentTab::reportNotFound()
-{
-    m_host.setStatusText(StatusPanel::Message, m_host.statusText(StatusPanel::Message) +
-                                                   m_host.text(QStringLiteral("MessageFound")));
 }
 
 // ---- renaming ----

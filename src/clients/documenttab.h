@@ -118,7 +118,6 @@ private:
     QTreeWidgetItem* templateNodeFor(QTreeWidgetItem* pickerNode);
     void selectNode(QTreeWidgetItem* node);
     void setDocumentPanel(const QString& name);
-    void reportNotFound();
 
     PageHost& m_host;
     // The main dataset while the tab holds the documents statement; null otherwise.

@@ -82,20 +82,9 @@ TNeuDoc::~TNeuDoc()
 
 void TNeuDoc::buildPicker(archive::Query& rows, const std::function<QString(const QString&)>& resolvePath)
 {
-    const int id = rows.fieldIndex(QStringLiteral("ID_Template"));
-    const int parent = rows.fieldIndex(QStringLiteral("ID_Parent"));
-    const int name = rows.fieldIndex(QStringLiteral("Template_Name"));
-    const int file = rows.fieldIndex(QStringLiteral("Template_FileName"));
-    const int readOnly = rows.fieldIndex(QStringLiteral("Template_ReadOnly"));
-    const int flag = rows.fieldIndex(QStringLiteral("Template"));
+    const TemplateRowColumns columns(rows);
     TreeRowGroups groups = readTreeRows(rows, [&](const archive::Query& row) -> std::optional<TreeRow> {
-        TTreeData d;
-        d.ID = qint32(row.field(id).asInteger());
-        d.ID_Parent = qint32(row.field(parent).asInteger());
-        d.Name = row.field(name).asString();
-        d.FileName = row.field(file).asString();
-        d.Template = qint32(row.field(flag).asInteger());
-        d.ReadOnly = qint32(row.field(readOnly).asInteger());
+        TTreeData d = columns.read(row);
         int image = FolderImage;
         if (d.Template != 0) {
             if (d.FileName.isEmpty() || !QFileInfo(resolvePath(d.FileName)).isFile())

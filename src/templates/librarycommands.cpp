@@ -2,6 +2,10 @@
 
 #include "templates/templatelibrary.h"
 
+#include "app/archiverows.h"
+#include "app/commandbranches.h"
+#include "app/flagscope.h"
+#include "app/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "archive/keys.h"
@@ -17,16 +21,6 @@
 namespace dv {
 
 using namespace library;
-
-namespace {
-
-bool hasTwoNodes(const QTreeWidget* tree)
-{
-    const int top = tree->topLevelItemCount();
-    return top >= 2 || (top == 1 && tree->topLevelItem(0)->childCount() > 0);
-}
-
-} // namespace
 
 bool TemplateLibrary::commandEnabled(Command c) const
 {
@@ -53,25 +47,12 @@ bool TemplateLibrary::commandEnabled(Command c) const
 
 void TemplateLibrary::runCommand(Command c)
 {
-    switch (c) {
-    case Command::New:
-        NeueNodeTemplate();
-        break;
-    case Command::NewFolder:
-        NeueNodeFolder();
-        break;
-    case Command::Delete:
-        DeleteTemplate();
-        break;
-    case Command::Save:
-        DokSaveCmdExecute();
-        break;
-    case Command::Cancel:
-        DokCancelCmdExecute();
-        break;
-    default:
-        break;
-    }
+    runBranch(this, c,
+              {{Command::New, &TemplateLibrary::NeueNodeTemplate},
+               {Command::NewFolder, &TemplateLibrary::NeueNodeFolder},
+               {Command::Delete, &TemplateLibrary::DeleteTemplate},
+               {Command::Save, &TemplateLibrary::DokSaveCmdExecute},
+               {Command::Cancel, &TemplateLibrary::DokCancelCmdExecute}});
 }
 
 void TemplateLibrary::NeueNodeTemplate()
@@ -91,7 +72,7 @@ void TemplateLibrary::makeNode(bool templ)
         return;
     TreeNode* node = nullptr;
     {
-        UpdatingScope updating(m_host.Updating);
+        FlagScope updating(m_host.Updating);
         const qint64 key = archive::NextKey(m_host.connection(), QStringLiteral("ID_Template"));
 
         // The root and a folder take the new node; a template hands it to its own folder.
@@ -128,8 +109,7 @@ void TemplateLibrary::makeNode(bool templ)
         under->addChild(node);
         openTemplates();
     }
-    TreeTemplate->setCurrentItem(node);
-    TreeTemplate->scrollToItem(node);
+    selectAndShow(TreeTemplate, node);
     // The user types the name next: the whole proposal is selected, so typing replaces it.
     DBEditName->setFocus();
     DBEditName->selectAll();
@@ -144,11 +124,7 @@ void TemplateLibrary::DeleteTemplate()
     // The selected node's own key: when its row was not found (deleted meanwhile by another copy of
     // the program) the current row is another one, and that one must not go. The archive's relation
     // takes the template's documents, of every client, with it.
-    archive::Command& del = m_host.command();
-    del.setSql(QString::fromLatin1(archive::SqlDeleteTemplate));
-    del.params().clear();
-    del.setParam(QStringLiteral("ID_Template"), qint64(record->ID));
-    del.execute();
+    executeForKey(m_host.command(), archive::SqlDeleteTemplate, QStringLiteral("ID_Template"), record->ID);
     openTemplates();
     delete node;
 }

@@ -1,7 +1,9 @@
 #include "templates/templatelibrary.h"
 
 #include "app/application.h"
+#include "app/archiverows.h"
 #include "app/images.h"
+#include "app/treemoves.h"
 #include "app/treeview.h"
 #include "app/ui.h"
 #include "archive/catalogue.h"
@@ -26,14 +28,6 @@ namespace dv {
 using namespace library;
 
 namespace {
-
-QList<QIcon> treePictures()
-{
-    QList<QIcon> pictures;
-    for (int i = 0; i < images::treeCount(); ++i)
-        pictures << images::tree(i);
-    return pictures;
-}
 
 const QString KeyColumn = QStringLiteral("ID_Template");
 const QString FileColumn = QStringLiteral("Template_FileName");
@@ -74,18 +68,10 @@ void TemplateLibrary::buildLayout()
     TreeTemplate = makeTree("TreeTemplate", PanelTreeTemplate);
     TreeTemplate->setProperty("Tag", 1);
     setTreeImages(TreeTemplate, SelectedImagesTrees, treePictures());
-    auto* filterLabel = new QLabel(QStringLiteral("Filter"), PanelTreeTemplate);
     ETemplateFilter = new QLineEdit(PanelTreeTemplate);
     ETemplateFilter->setObjectName(QStringLiteral("ETemplateFilter"));
     ETemplateFilter->setProperty("Tag", 2);
-    filterLabel->setBuddy(ETemplateFilter);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(filterLabel);
-    filterRow->addWidget(ETemplateFilter, 1);
-    auto* treeLayout = new QVBoxLayout(PanelTreeTemplate);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    treeLayout->addWidget(TreeTemplate, 1);
-    treeLayout->addLayout(filterRow);
+    layOutTreePanel(PanelTreeTemplate, TreeTemplate, ETemplateFilter);
 
     PanelNode = new QWidget(split);
     PanelNode->setObjectName(QStringLiteral("PanelTemplateNode"));
@@ -117,13 +103,7 @@ void TemplateLibrary::buildLayout()
     nodeLayout->addWidget(DBReadOnly);
     nodeLayout->addStretch(1);
 
-    split->addWidget(PanelTreeTemplate);
-    split->addWidget(PanelNode);
-    split->setStretchFactor(1, 1);
-    split->setSizes({260, 600});
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split);
+    layOutSplitPage(this, split, PanelTreeTemplate, PanelNode);
 
     m_nameLink = new DataEdit(DBEditName, QStringLiteral("Template_Name"));
     m_fileLink = new DataEdit(DBEditFileName, FileColumn);
@@ -131,10 +111,11 @@ void TemplateLibrary::buildLayout()
     hideEditors();
 
     m_filter = new TreeFilterControl(ETemplateFilter, TreeTemplate, [this] { BuildTreeTemplate(); });
-    m_filter->setNotFoundReport([this] { reportNotFound(); });
+    m_filter->setNotFoundReport([this] { reportNotFound(m_host); });
 
     attachPopup(TreeTemplate, m_host, QStringLiteral("MenuTemplateTree"));
-    runOnEnterAndDoubleClick(TreeTemplate, [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
+    runOnEnterAndDoubleClick(TreeTemplate,
+                             [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
     watchSelection(
         TreeTemplate, [this] { return !TreeTemplateChanging(); },
         [this](QTreeWidgetItem* node) { runGuarded([&] { TreeTemplateChange(node); }); });
@@ -198,20 +179,9 @@ void TemplateLibrary::UninitTemplates()
 
 void TemplateLibrary::openTemplates()
 {
-    m_dataset->close();
-    m_dataset->params().clear();
-    m_dataset->setSql(QString::fromLatin1(archive::SqlSelectTemplates));
-    m_dataset->setUpdateTable(QStringLiteral("Templates"));
-    m_dataset->open();
-    m_rowOfKey.clear();
-    m_rowOfKey.reserve(m_dataset->recordCount());
-    const int id = m_dataset->fieldIndex(KeyColumn);
+    openForUpdate(*m_dataset, archive::SqlSelectTemplates, QStringLiteral("Templates"));
     const int saved = m_dataset->recNo();
-    for (m_dataset->first(); !m_dataset->eof(); m_dataset->next()) {
-        const qint64 key = m_dataset->field(id).asInteger();
-        if (!m_rowOfKey.contains(key))
-            m_rowOfKey.insert(key, m_dataset->recNo());
-    }
+    m_rowOfKey = rowsByKey(*m_dataset, KeyColumn);
     m_dataset->moveTo(saved);
 }
 
@@ -232,24 +202,14 @@ void TemplateLibrary::BuildTreeTemplate()
     m_readOnlyLink->refresh();
 }
 
-void TemplateLibrary::reportNotFound()
-{
-    m_host.setStatusText(StatusPanel::Message, m_host.statusText(StatusPanel::Message) +
-                                                   m_host.text(QStringLiteral("MessageFound")));
-}
-
 QTreeWidgetItem* TemplateLibrary::selectedNode() const
 {
-    QTreeWidgetItem* node = TreeTemplate->currentItem();
-    return node && node->isSelected() ? node : nullptr;
+    return treemoves::selectedNode(TreeTemplate);
 }
 
 void TemplateLibrary::selectByKey(qint64 key)
 {
-    QTreeWidgetItem* node = FindNodeByKey(TreeTemplate, key);
-    TreeTemplate->setCurrentItem(node);
-    if (node)
-        TreeTemplate->scrollToItem(node);
+    selectAndShow(TreeTemplate, FindNodeByKey(TreeTemplate, key));
 }
 
 bool TemplateLibrary::editing() const

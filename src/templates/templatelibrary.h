@@ -66,24 +66,11 @@ public:
     void DokCancelCmdExecute();
 
 private:
-    class UpdatingScope
-    {
-    public:
-        explicit UpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
-        ~UpdatingScope() { m_flag = false; }
-        UpdatingScope(const UpdatingScope&) = delete;
-        UpdatingScope& operator=(const UpdatingScope&) = delete;
-
-    private:
-        bool& m_flag;
-    };
-
     void buildLayout();
     void openTemplates();
     void hideEditors();
     void makeNode(bool templ);
     void datasetStateChanged();
-    void reportNotFound();
     // The selected template when the dataset's current row is its row; null otherwise.
     QTreeWidgetItem* selectedTemplateOfRow() const;
     bool currentRowIs(qint64 key) const;

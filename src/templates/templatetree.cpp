@@ -9,7 +9,6 @@
 
 namespace dv::library {
 
-
 int templateImage(const QString& fileName, bool readOnly)
 {
     if (readOnly)
@@ -37,24 +36,13 @@ TreeRowGroups readTemplateRows(archive::Query& rows)
 {
     TreeRowGroups groups;
     groups.reserve(rows.recordCount());
-    const int id = rows.fieldIndex(QStringLiteral("ID_Template"));
-    const int parent = rows.fieldIndex(QStringLiteral("ID_Parent"));
-    const int name = rows.fieldIndex(QStringLiteral("Template_Name"));
-    const int file = rows.fieldIndex(QStringLiteral("Template_FileName"));
-    const int readOnly = rows.fieldIndex(QStringLiteral("Template_ReadOnly"));
-    const int flag = rows.fieldIndex(QStringLiteral("Template"));
-    if (id < 0 || parent < 0 || name < 0 || file < 0 || readOnly < 0 || flag < 0)
+    const TemplateRowColumns columns(rows);
+    if (!columns.complete())
         throw archive::DbError(
             QStringLiteral("The template rows lack one of the columns ID_Template, ID_Parent, Template_Name, "
                            "Template_FileName, Template_ReadOnly, Template."));
     for (rows.first(); !rows.eof(); rows.next()) {
-        TTreeData d;
-        d.ID = qint32(rows.field(id).asInteger());
-        d.ID_Parent = qint32(rows.field(parent).asInteger());
-        d.Name = rows.field(name).asString();
-        d.FileName = rows.field(file).asString();
-        d.Template = qint32(rows.field(flag).asInteger());
-        d.ReadOnly = qint32(rows.field(readOnly).asInteger());
+        TTreeData d = columns.read(rows);
         const int image = templateRowImage(d.Template, d.ReadOnly, d.FileName);
         groups.append({makeRecord(std::move(d)), image});
     }

@@ -1,6 +1,7 @@
 #include "templates/templateworkspace.h"
 
 #include "app/application.h"
+#include "app/commandbranches.h"
 #include "app/images.h"
 #include "app/treeview.h"
 #include "app/ui.h"
@@ -39,14 +40,6 @@ QList<int> sameImageWhenSelected()
     for (int i = 0; i < images::treeCount(); ++i)
         table << i;
     return table;
-}
-
-QList<QIcon> treePictures()
-{
-    QList<QIcon> pictures;
-    for (int i = 0; i < images::treeCount(); ++i)
-        pictures << images::tree(i);
-    return pictures;
 }
 
 QString shown(const QString& fileName)
@@ -105,13 +98,7 @@ void TemplateWorkspace::buildLayout()
     MSWordOleTemplate->SetBorderStyle(wordhost::TMSWordOle::bsNone);
     MSWordOleTemplate->SetAutoVerbMenu(true);
 
-    split->addWidget(panel);
-    split->addWidget(MSWordOleTemplate);
-    split->setStretchFactor(1, 1);
-    split->setSizes({240, 760});
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split);
+    layOutSplitPage(this, split, panel, MSWordOleTemplate, {240, 760});
 
     connect(ListName, &QComboBox::currentIndexChanged, this,
             [this] { runGuarded([this] { ListNameChange(); }); });
@@ -215,22 +202,11 @@ bool TemplateWorkspace::commandEnabled(Command c) const
 
 void TemplateWorkspace::runCommand(Command c)
 {
-    switch (c) {
-    case Command::Close:
-        DokCloseCmdExecute();
-        break;
-    case Command::Save:
-        DokSaveCmdExecute();
-        break;
-    case Command::Cancel:
-        DokCancelCmdExecute();
-        break;
-    case Command::Refresh:
-        DokAktualCmdExecute();
-        break;
-    default:
-        break;
-    }
+    runBranch(this, c,
+              {{Command::Close, &TemplateWorkspace::DokCloseCmdExecute},
+               {Command::Save, &TemplateWorkspace::DokSaveCmdExecute},
+               {Command::Cancel, &TemplateWorkspace::DokCancelCmdExecute},
+               {Command::Refresh, &TemplateWorkspace::DokAktualCmdExecute}});
 }
 
 void TemplateWorkspace::DokSaveCmdExecute()

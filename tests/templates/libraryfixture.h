@@ -15,10 +15,10 @@
 //
 // Brief has a document for each of the clients Anna and Bert; Blank one for Anna.
 
-#include "../app/shelltest.h"
 #include "../archive/archivefixture.h"
 #include "../clients/treetest.h"
-#include "app/treemoves.h"
+#include "../common/pagefixture.h"
+#include "../common/templaterows.h"
 #include "archive/dataset.h"
 #include "clients/tree/trees.h"
 #include "templates/templatelibrary.h"
@@ -86,9 +86,8 @@ inline QByteArray compoundFile()
     return QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
 }
 
-struct LibraryFixture : FreshArchive
+struct LibraryFixture : FreshArchive, PageWindow
 {
-    std::unique_ptr<TMainWindow> window;
     QHash<QString, qint64> keys;
 
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -103,13 +102,7 @@ struct LibraryFixture : FreshArchive
     qint64 row(const QString& name, qint64 parent, int templ, const QVariant& fileName = QVariant(),
                int readOnly = 0)
     {
-        const qint64 id = archive::NextKey(*db, QStringLiteral("ID_Template"));
-        exec(archive::SqlInsertTemplate, {{"ID_Template", id},
-                                          {"ID_Parent", parent},
-                                          {"Template_Name", name},
-                                          {"Template_FileName", fileName},
-                                          {"Template_ReadOnly", readOnly},
-                                          {"Template", templ}});
+        const qint64 id = addTemplateRow(*this, name, parent, templ, fileName, readOnly);
         keys.insert(name, id);
         return id;
     }
@@ -139,23 +132,13 @@ struct LibraryFixture : FreshArchive
     // The program file next to the archive: the window opens this very archive and shows the library.
     void start()
     {
-        window = std::make_unique<TMainWindow>(dir.filePath(QStringLiteral("Dorvalis")));
-        QVERIFY2(window->startError().isEmpty(), qPrintable(window->startError()));
-        QCOMPARE(window->archivePath(), path);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        dv::Ui::reset();
+        openWindow(dir.filePath(QStringLiteral("Dorvalis")), path);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(run("Templates"));
         QCOMPARE(window->shownPage(), 1);
     }
 
-    template <class W> W* child(const char* name) const
-    {
-        W* w = window->findChild<W*>(QLatin1String(name));
-        if (!w)
-            qFatal("the window has no %s", name);
-        return w;
-    }
     QTreeWidget* tree() const { return child<QTreeWidget>("TreeTemplate"); }
     QLineEdit* nameEdit() const { return child<QLineEdit>("DBEditName"); }
     QLineEdit* fileEdit() const { return child<QLineEdit>("DBEditFileName"); }
@@ -165,66 +148,13 @@ struct LibraryFixture : FreshArchive
     QWidget* panel(const char* name) const { return child<QWidget>(name); }
     QStackedWidget* pageTemplates() const { return child<QStackedWidget>("PageTemplates"); }
     archive::SharedDataset& dataset() const { return window->dataset(); }
-    QAction* action(const char* name) const { return child<QAction>(name); }
 
-    QTreeWidgetItem* node(const QString& name) const
-    {
-        const auto found = tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    QString selected() const
-    {
-        QTreeWidgetItem* n = dv::treemoves::selectedNode(tree());
-        return n ? n->text(0) : QStringLiteral("<none>");
-    }
-    void pick(const QString& name) const
-    {
-        QTreeWidgetItem* n = node(name);
-        if (!n)
-            qFatal("no node %s", qPrintable(name));
-        tree()->setCurrentItem(n);
-    }
+    QTreeWidgetItem* node(const QString& name) const { return findNode(tree(), name); }
+    QString selected() const { return selectedCaption(tree()); }
+    void pick(const QString& name) const { pickIn(tree(), name); }
     int image(const QString& name) const { return dv::nodeImage(node(name)); }
 
-    // The command as the user runs it: enabled state recomputed, then triggered. False when disabled.
-    bool run(const char* name) const
-    {
-        window->updateActions();
-        QAction* a = action(name);
-        if (!a->isEnabled())
-            return false;
-        a->trigger();
-        return true;
-    }
-
-    QStringList enabledCommands() const
-    {
-        QStringList out;
-        for (const QString& name : enabledActions(*window))
-            if (name.startsWith(QLatin1String("Dok")) || name.startsWith(QLatin1String("DataSet")))
-                out << name;
-        return out;
-    }
-
-    // Replaces an editor's text as a user does: select all, then type (or delete).
-    static void type(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-    }
-
-    // The texts of the message boxes shown since the last call.
-    static QStringList takeBoxTexts()
-    {
-        QStringList texts;
-        for (const dv::Ui::ShownBox& b : dv::Ui::takeShownBoxes())
-            texts << b.text;
-        return texts;
-    }
+    QStringList enabledCommands() const { return enabledStarting({"Dok", "DataSet"}); }
 
     bool editing() const { return dataset().state() == archive::SharedDataset::Edit; }
 
@@ -234,24 +164,5 @@ struct LibraryFixture : FreshArchive
     }
 
     // The tree as captions with their images: "Templates/0(Letters/1(Brief/2),Blank/2)".
-    static void shapeOf(const QTreeWidgetItem* item, QString& out)
-    {
-        for (int i = 0; i < item->childCount(); ++i) {
-            if (i > 0)
-                out += u',';
-            const QTreeWidgetItem* c = item->child(i);
-            out += c->text(0) + u'/' + QString::number(dv::nodeImage(c));
-            if (c->childCount() > 0) {
-                out += u'(';
-                shapeOf(c, out);
-                out += u')';
-            }
-        }
-    }
-    QString shape() const
-    {
-        QString out;
-        shapeOf(tree()->invisibleRootItem(), out);
-        return out;
-    }
+    QString shape() const { return shapeOf(tree()); }
 };

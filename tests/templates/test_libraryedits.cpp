@@ -70,8 +70,7 @@ private Q_SLOTS:
         f->nameEdit()->selectAll();
         QString typed;
         for (const QChar c : QStringLiteral("Brü%|;=f")) {
-            QTest::sendKeyEvent(QTest::Press, f->nameEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, f->nameEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            f->typeChar(f->nameEdit(), c);
             typed += c;
             QCOMPARE(node->text(0), typed);
         }

@@ -8,3 +8,4 @@
 #include "clients/tree/treenode.h"
 #include "clients/tree/treeops.h"
 #include "clients/tree/treerecords.h"
+#include "clients/tree/templaterows.h"

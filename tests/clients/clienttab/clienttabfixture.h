@@ -11,10 +11,9 @@
 //
 // Person (Surname, Age) is a user table whose two fields are in profile All; profile "Kurz" holds Age.
 
-#include "../../app/shelltest.h"
 #include "../../archive/archivefixture.h"
+#include "../../common/pagefixture.h"
 #include "../treetest.h"
-#include "app/treemoves.h"
 #include "archive/dataset.h"
 #include "clients/clienttab.h"
 #include "clients/datasheet/datasheet.h"
@@ -26,9 +25,8 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 
-struct ClientTabFixture : FreshArchive
+struct ClientTabFixture : FreshArchive, PageWindow
 {
-    std::unique_ptr<TMainWindow> window;
     QHash<QString, qint64> keys;
     QList<qint64> personFields;
     qint64 kurz = 0;
@@ -64,23 +62,8 @@ struct ClientTabFixture : FreshArchive
     }
 
     // The program file next to the archive: the window opens this very archive.
-    void start()
-    {
-        window = std::make_unique<TMainWindow>(dir.filePath(QStringLiteral("Dorvalis")));
-        QVERIFY2(window->startError().isEmpty(), qPrintable(window->startError()));
-        QCOMPARE(window->archivePath(), path);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        dv::Ui::reset();
-    }
+    void start() { openWindow(dir.filePath(QStringLiteral("Dorvalis")), path); }
 
-    template <class W> W* child(const char* name) const
-    {
-        W* w = window->findChild<W*>(QLatin1String(name));
-        if (!w)
-            qFatal("the window has no %s", name);
-        return w;
-    }
     QTreeWidget* tree() const { return child<QTreeWidget>("TreeClients"); }
     QLineEdit* dbName() const { return child<QLineEdit>("DBName"); }
     QLineEdit* dbId() const { return child<QLineEdit>("DBID"); }
@@ -90,53 +73,21 @@ struct ClientTabFixture : FreshArchive
     QWidget* panel(const char* name) const { return child<QWidget>(name); }
     QStackedWidget* pageClients() const { return child<QStackedWidget>("PageClients"); }
     archive::SharedDataset& dataset() const { return window->dataset(); }
-    QAction* action(const char* name) const { return child<QAction>(name); }
 
     QTreeWidgetItem* node(const QString& name) const
     {
         if (name == QLatin1String("\\"))
             return tree()->topLevelItemCount() ? tree()->topLevelItem(0) : nullptr;
-        const auto found = tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        return findNode(tree(), name);
     }
-    QString selected() const
-    {
-        QTreeWidgetItem* n = dv::treemoves::selectedNode(tree());
-        return n ? n->text(0) : QStringLiteral("<none>");
-    }
+    QString selected() const { return selectedCaption(tree()); }
     void pick(const QString& name) const { tree()->setCurrentItem(node(name)); }
 
-    // The command as the user runs it: enabled state recomputed, then triggered. False when disabled.
-    bool run(const char* name) const
-    {
-        window->updateActions();
-        QAction* a = action(name);
-        if (!a->isEnabled())
-            return false;
-        a->trigger();
-        return true;
-    }
-
     // The DokTree and Dataset commands that are enabled now.
-    QStringList enabledCommands() const
-    {
-        QStringList out;
-        for (const QString& name : enabledActions(*window))
-            if (name.startsWith(QLatin1String("Dok")) || name.startsWith(QLatin1String("DataSet")))
-                out << name;
-        return out;
-    }
+    QStringList enabledCommands() const { return enabledStarting({"Dok", "DataSet"}); }
 
     // Replaces the name as a user does: select all, then type.
-    void typeName(const QString& text) const
-    {
-        dbName()->setFocus();
-        QTest::keyClick(dbName(), Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(dbName(), Qt::Key_Backspace);
-        else
-            QTest::keyClicks(dbName(), text);
-    }
+    void typeName(const QString& text) const { type(dbName(), text); }
 
     // Picks a profile from the chooser with the keys, as the user does.
     void chooseProfile(const QString& name) const

@@ -208,8 +208,7 @@ private Q_SLOTS:
         QString typed;
         for (const QChar c : QStringLiteral("Kü%|;=n")) {
             // A key with its text, as a keyboard layout delivers it; some have no Latin-1 key code.
-            QTest::sendKeyEvent(QTest::Press, f->dbName(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, f->dbName(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            f->typeChar(f->dbName(), c);
             typed += c;
             QCOMPARE(f->dbName()->text(), typed);
             QCOMPARE(node->text(0), typed);

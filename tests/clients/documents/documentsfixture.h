@@ -4,9 +4,9 @@
 // tests have them), shown, with its own office. Templates are made by the test as the template
 // workspace makes them; documents are read back from the bytes the archive stores.
 
-#include "../../app/shelltest.h"
+#include "../../common/pagefixture.h"
+#include "../../common/templaterows.h"
 #include "../../resolver/resolverarchive.h"
-#include "app/treemoves.h"
 #include "archive/dataset.h"
 #include "clients/documentspage.h"
 #include "clients/documenttab.h"
@@ -37,57 +37,23 @@
         return QTest::qExec(&test, argc, argv);                                                              \
     }
 
-struct DocumentsFixture : ResolverArchive
+struct DocumentsFixture : ResolverArchive, PageWindow
 {
-    std::unique_ptr<TMainWindow> window;
     QHash<QString, qint64> templates; // template and folder name -> ID_Template
 
     // The program file next to the archive: the window opens this very archive.
-    void start()
-    {
-        window = std::make_unique<TMainWindow>(dir.filePath(QStringLiteral("Dorvalis")));
-        QVERIFY2(window->startError().isEmpty(), qPrintable(window->startError()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        dv::Ui::reset();
-    }
+    void start() { openWindow(dir.filePath(QStringLiteral("Dorvalis"))); }
 
     office::Office& office() const { return window->officeInstance(); }
 
-    template <class W> W* child(const char* name) const
-    {
-        W* w = window->findChild<W*>(QLatin1String(name));
-        if (!w)
-            qFatal("the window has no %s", name);
-        return w;
-    }
     QTreeWidget* tree() const { return child<QTreeWidget>("TreeDocument"); }
     QTreeWidget* clients() const { return child<QTreeWidget>("TreeClients"); }
     QLineEdit* filter() const { return child<QLineEdit>("EDocFilter"); }
     wordhost::TMSWordOle* word() const { return child<wordhost::TMSWordOle>("MSWordOle"); }
     dv::DocumentTab* tab() const { return child<dv::DocumentTab>("TabDokument"); }
     int subPage() const { return child<QStackedWidget>("PageClients")->currentIndex(); }
-    QAction* action(const char* name) const { return child<QAction>(name); }
 
-    // The command as the user runs it: enabled state recomputed, then triggered. False when disabled.
-    bool run(const char* name) const
-    {
-        window->updateActions();
-        QAction* a = action(name);
-        if (!a->isEnabled())
-            return false;
-        a->trigger();
-        return true;
-    }
-
-    QStringList enabledCommands() const
-    {
-        QStringList out;
-        for (const QString& name : enabledActions(*window))
-            if (name.startsWith(QLatin1String("Dok")))
-                out << name;
-        return out;
-    }
+    QStringList enabledCommands() const { return enabledStarting({"Dok"}); }
 
     // The client's documents tab, the clients read afresh from the archive.
     void openClient(const QString& name)
@@ -96,25 +62,15 @@ struct DocumentsFixture : ResolverArchive
             QVERIFY(run("Documents"));
         else
             QVERIFY(run("DokAktualCmd"));
-        const auto found = clients()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        QVERIFY2(!found.isEmpty(), qPrintable(name));
-        clients()->setCurrentItem(found.first());
+        QTreeWidgetItem* client = findNode(clients(), name);
+        QVERIFY2(client, qPrintable(name));
+        clients()->setCurrentItem(client);
         QVERIFY(run("DokOpenCmd"));
         QCOMPARE(subPage(), 1);
     }
 
-    QTreeWidgetItem* node(const QString& caption) const
-    {
-        const auto found = tree()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    void pick(const QString& caption) const
-    {
-        QTreeWidgetItem* n = node(caption);
-        if (!n)
-            qFatal("no node %s", qPrintable(caption));
-        tree()->setCurrentItem(n);
-    }
+    QTreeWidgetItem* node(const QString& caption) const { return findNode(tree(), caption); }
+    void pick(const QString& caption) const { pickIn(tree(), caption); }
     // Starts editing the node's caption in place; the editor, or null when editing did not start.
     QLineEdit* edit(const QString& caption) const
     {
@@ -124,42 +80,10 @@ struct DocumentsFixture : ResolverArchive
         tree()->editItem(n);
         return qobject_cast<QLineEdit*>(tree()->indexWidget(tree()->indexFromItem(n)));
     }
-    QString selected() const
-    {
-        QTreeWidgetItem* n = dv::treemoves::selectedNode(tree());
-        return n ? n->text(0) : QStringLiteral("<none>");
-    }
+    QString selected() const { return selectedCaption(tree()); }
 
     // The tree as captions with their images: "Letters/1(Brief/1(One/2))".
-    static void shapeOf(const QTreeWidgetItem* item, QString& out)
-    {
-        for (int i = 0; i < item->childCount(); ++i) {
-            if (i > 0)
-                out += u',';
-            const QTreeWidgetItem* c = item->child(i);
-            out += c->text(0) + u'/' + QString::number(dv::nodeImage(c));
-            if (c->childCount() > 0) {
-                out += u'(';
-                shapeOf(c, out);
-                out += u')';
-            }
-        }
-    }
-    static QString shapeOf(const QTreeWidget* t)
-    {
-        QString out;
-        shapeOf(t->invisibleRootItem(), out);
-        return out;
-    }
     QString shape() const { return shapeOf(tree()); }
-
-    static QStringList takeBoxTexts()
-    {
-        QStringList texts;
-        for (const dv::Ui::ShownBox& b : dv::Ui::takeShownBoxes())
-            texts << b.text;
-        return texts;
-    }
 
     // Runs the command while the user works in "New documents": act gets the dialog once it is
     // shown and should close it (it is cancelled otherwise). False when the dialog never showed.
@@ -193,10 +117,10 @@ struct DocumentsFixture : ResolverArchive
     {
         bool accepted = false;
         const bool shown = runWithPicker("DokNewCmd", [&](dv::TNeuDoc& d) {
-            const auto found = d.tree()->findItems(templateCaption, Qt::MatchExactly | Qt::MatchRecursive);
-            if (found.isEmpty())
+            QTreeWidgetItem* templ = findNode(d.tree(), templateCaption);
+            if (!templ)
                 return;
-            d.tree()->setCurrentItem(found.first());
+            d.tree()->setCurrentItem(templ);
             if (name) {
                 d.nameEdit()->selectAll();
                 QTest::keyClicks(d.nameEdit(), *name);
@@ -212,13 +136,7 @@ struct DocumentsFixture : ResolverArchive
     qint64 templateRow(const QString& name, qint64 parent, int flag, const QVariant& fileName = QVariant(),
                        int readOnly = 0)
     {
-        const qint64 id = archive::NextKey(*db, QStringLiteral("ID_Template"));
-        exec(archive::SqlInsertTemplate, {{"ID_Template", id},
-                                          {"ID_Parent", parent},
-                                          {"Template_Name", name},
-                                          {"Template_FileName", fileName},
-                                          {"Template_ReadOnly", readOnly},
-                                          {"Template", flag}});
+        const qint64 id = addTemplateRow(*this, name, parent, flag, fileName, readOnly);
         templates.insert(name, id);
         return id;
     }

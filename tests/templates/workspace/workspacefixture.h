@@ -218,16 +218,9 @@ struct WorkspaceFixture : LibraryFixture
     // A node of the functions tree by its captions: "Fields/All/Surname".
     QTreeWidgetItem* function(const QString& path) const
     {
-        QTreeWidgetItem* item = functions()->invisibleRootItem();
-        for (const QString& caption : path.split(u'/')) {
-            QTreeWidgetItem* next = nullptr;
-            for (int i = 0; i < item->childCount() && !next; ++i)
-                if (item->child(i)->text(0) == caption)
-                    next = item->child(i);
-            if (!next)
-                qFatal("no function node %s", qPrintable(path));
-            item = next;
-        }
+        QTreeWidgetItem* item = treetest::nodeAt(*functions(), path);
+        if (!item)
+            qFatal("no function node %s", qPrintable(path));
         return item;
     }
     static QString pathOf(const QTreeWidgetItem* node)
@@ -250,12 +243,7 @@ struct WorkspaceFixture : LibraryFixture
         }
         return out;
     }
-    QString functionShape() const
-    {
-        QString out;
-        shapeOf(functions()->invisibleRootItem(), out);
-        return out;
-    }
+    QString functionShape() const { return shapeOf(functions()); }
 
     // The user's gestures in the functions tree.
     void shiftClick(const QString& path) const
