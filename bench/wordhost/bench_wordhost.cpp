@@ -1,20 +1,25 @@
 // The host's fill with a warm office: a template with 50 bookmarks, 2 tables of 20 rows and 2
 // linked files made into a document, filled through the macro template and stored as bytes (the
-// goal is 200 ms); the same with every bookmark written call by call over the bridge instead; and
-// the office's cold start. Prints the median of several runs.
+// goal is 200 ms), with the time of each filling macro; the same with the linked files as Word
+// files; the same with every bookmark written call by call over the bridge instead; a real Word
+// form of 122 text fields filled; and the office's cold start. Prints the median of several runs.
 //   bench_wordhost [runs]
 
 #include "wordhost/office/office.h"
 #include "wordhost/wordhost.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 using namespace wordhost;
@@ -37,6 +42,37 @@ void report(const char* what, const std::vector<double>& ms)
     std::printf("%-62s median %8.1f ms   (min %.1f, max %.1f, %zu runs)\n", what, median(ms), *lo, *hi,
                 ms.size());
     std::fflush(stdout);
+}
+
+// The parts of the fills of one kind: made, activated (filled), stored, and each filling macro
+// (the host logs how long each took).
+struct Split
+{
+    std::vector<double> parts[3];
+    std::map<QString, std::vector<double>> macros;
+
+    void report() const
+    {
+        ::report("  of which NewFromTemplate", parts[0]);
+        ::report("  of which ActivateDocument (ties, fill, form fields)", parts[1]);
+        ::report("  of which SaveToBytes", parts[2]);
+        for (const auto& [macro, ms] : macros)
+            ::report(qPrintable(QStringLiteral("    macro %1").arg(macro)), ms);
+    }
+};
+
+std::map<QString, double>* currentMacroTimes = nullptr;
+
+void collectMacroTimes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg && context.category && qstrcmp(context.category, "dorvalis.filling.times") == 0) {
+        const QStringList words = message.split(QLatin1Char(' '));
+        if (currentMacroTimes && words.size() == 3)
+            (*currentMacroTimes)[words[0]] += words[1].toDouble();
+        return;
+    }
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 double timed(const std::function<void()>& f)
@@ -85,6 +121,10 @@ struct Setup
     QString templatePath;
     dv::StringList answer;        // everything
     dv::StringList answerNoMarks; // tables and links only
+    dv::StringList answerWord;    // everything, the linked files as .docx
+    // A real Word form as a template, and values for some of its fields; empty without the file.
+    QString formPath;
+    dv::StringList formAnswer;
 
     std::unique_ptr<WordHost> host() const
     {
@@ -103,12 +143,22 @@ struct Setup
         office->ensureRunning();
 
         QStringList files;
-        for (const char* name : {"linked1.odt", "linked2.odt"}) {
+        QStringList wordFiles;
+        for (const char* name : {"linked1", "linked2"}) {
             const auto doc = office->newDocument();
             doc->appendParagraph(QStringLiteral("The content of %1").arg(QLatin1String(name)));
             doc->appendParagraph(QStringLiteral("A second paragraph."));
-            files.append(dir.filePath(QLatin1String(name)));
+            files.append(dir.filePath(QLatin1String(name) + QStringLiteral(".odt")));
             doc->storeToFile(files.last(), office::Format::Odt);
+            wordFiles.append(dir.filePath(QLatin1String(name) + QStringLiteral(".docx")));
+            doc->storeToFile(wordFiles.last(), office::Format::Docx);
+        }
+        // Written before the fills: the macros keep a Word file's conversion only when it was
+        // changed before the second it is read in.
+        for (const QString& file : wordFiles) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadWrite))
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
         }
 
         // The template as the workspace saves it: body, ties.
@@ -129,22 +179,34 @@ struct Setup
         workspace->SaveToFile(templatePath);
         workspace->DestroyDocument();
 
-        for (int i = 0; i < bookmarkCount; ++i)
+        for (int i = 0; i < bookmarkCount; ++i) {
             answer.append(QStringLiteral("Mark%1=Value number %1 for the client").arg(i), FillValue);
-        for (dv::StringList* list : {&answer, &answerNoMarks}) {
+            answerWord.append(answer.at(i), FillValue);
+        }
+        for (dv::StringList* list : {&answer, &answerNoMarks, &answerWord}) {
+            const QStringList& linked = list == &answerWord ? wordFiles : files;
             list->append(QStringLiteral("TableA=") + table(), FillTable);
             list->append(QStringLiteral("TableB=") + table(), FillTable);
-            list->append(QStringLiteral("LinkA=") + files[0], FillLinks);
-            list->append(QStringLiteral("LinkB=") + files[1], FillLinks);
+            list->append(QStringLiteral("LinkA=") + linked[0], FillLinks);
+            list->append(QStringLiteral("LinkB=") + linked[1], FillLinks);
+        }
+
+        const QString form = QStringLiteral(DORVALIS_FIXTURES_REAL "/014760.docx");
+        if (QFileInfo::exists(form)) {
+            formPath = dir.filePath(QStringLiteral("form.dotx"));
+            office->loadFile(form)->storeToFile(formPath, office::Format::Dotx);
+            for (int i = 1; i <= 20; ++i)
+                formAnswer.append(QStringLiteral("Text%1=Value %1").arg(i), FillValue);
         }
     }
 
     // The documents tab keeps its host for the whole run.
     std::unique_ptr<WordHost> kept;
 
-    // Made, filled and stored; byBridge writes the bookmarks from here, one call each; fresh: in
-    // a host of its own, which reads the macro template first.
-    QByteArray fill(bool byBridge, std::vector<double>* parts = nullptr, bool fresh = false)
+    // Made from the template, filled with the answer and stored; byBridge writes the bookmarks
+    // from here, one call each; fresh: in a host of its own, which reads the macro template first.
+    QByteArray fill(const QString& templ, const dv::StringList& a, bool byBridge, Split* split = nullptr,
+                    bool fresh = false)
     {
         std::unique_ptr<WordHost> own;
         if (fresh)
@@ -152,14 +214,15 @@ struct Setup
         else if (!kept)
             kept = host();
         WordHost* h = fresh ? own.get() : kept.get();
-        const dv::StringList& a = byBridge ? answerNoMarks : answer;
         h->SetOnGetBookMarks(
             [&a](WordHost*, const dv::StringList&, dv::StringList& dest) { dest.assign(a); });
+        std::map<QString, double> runMacroTimes;
+        currentMacroTimes = &runMacroTimes;
         QElapsedTimer t;
         t.start();
-        h->NewFromTemplate(templatePath);
+        h->NewFromTemplate(templ);
         const double made = double(t.nsecsElapsed()) / 1e6;
-        h->SetTemplatePath(templatePath);
+        h->SetTemplatePath(templ);
         h->SetFillOnActivate(true);
         h->ActivateDocument();
         if (byBridge) {
@@ -171,10 +234,13 @@ struct Setup
         const double filled = double(t.nsecsElapsed()) / 1e6;
         QByteArray bytes = h->SaveToBytes();
         const double stored = double(t.nsecsElapsed()) / 1e6;
-        if (parts) {
-            parts[0].push_back(made);
-            parts[1].push_back(filled - made);
-            parts[2].push_back(stored - filled);
+        currentMacroTimes = nullptr;
+        if (split) {
+            for (const auto& [macro, ms] : runMacroTimes)
+                split->macros[macro].push_back(ms);
+            split->parts[0].push_back(made);
+            split->parts[1].push_back(filled - made);
+            split->parts[2].push_back(stored - filled);
         }
         h->DestroyDocument();
         return bytes;
@@ -186,33 +252,48 @@ struct Setup
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("dorvalis.*.debug=false\ndorvalis.office.info=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral(
+        "dorvalis.*.debug=false\ndorvalis.office.info=false\ndorvalis.filling.times.debug=true"));
+    qInstallMessageHandler(collectMacroTimes);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     Setup setup;
     try {
         setup.make();
+        const QString& templ = setup.templatePath;
+        const bool withForm = !setup.formPath.isEmpty();
         // Warm the office and the macro template.
         for (int i = 0; i < 2; ++i) {
-            setup.fill(false);
-            setup.fill(true);
+            setup.fill(templ, setup.answer, false);
+            setup.fill(templ, setup.answerNoMarks, true);
+            setup.fill(templ, setup.answerWord, false);
+            if (withForm)
+                setup.fill(setup.formPath, setup.formAnswer, false);
         }
-        std::vector<double> whole, bridge, fresh;
-        std::vector<double> parts[3];
+        std::vector<double> whole, word, bridge, fresh, form;
+        Split wholeSplit, wordSplit, formSplit;
         for (int i = 0; i < runs; ++i) {
-            whole.push_back(timed([&] { setup.fill(false, parts); }));
-            bridge.push_back(timed([&] { setup.fill(true); }));
-            fresh.push_back(timed([&] { setup.fill(false, nullptr, true); }));
+            whole.push_back(timed([&] { setup.fill(templ, setup.answer, false, &wholeSplit); }));
+            word.push_back(timed([&] { setup.fill(templ, setup.answerWord, false, &wordSplit); }));
+            bridge.push_back(timed([&] { setup.fill(templ, setup.answerNoMarks, true); }));
+            fresh.push_back(timed([&] { setup.fill(templ, setup.answer, false, nullptr, true); }));
+            if (withForm)
+                form.push_back(
+                    timed([&] { setup.fill(setup.formPath, setup.formAnswer, false, &formSplit); }));
         }
         std::printf(
             "%d bookmarks, 2 tables of %d rows, 2 linked files; .ott template, stored as .odt bytes\n",
             bookmarkCount, tableRows);
         report("made, filled through the macro template, stored (goal 200)", whole);
-        report("  of which NewFromTemplate", parts[0]);
-        report("  of which ActivateDocument (ties, fill, form fields)", parts[1]);
-        report("  of which SaveToBytes", parts[2]);
+        wholeSplit.report();
+        report("the same, the linked files as .docx", word);
+        wordSplit.report();
         report("the same, bookmarks written call by call over the bridge", bridge);
         report("the first fill of a new host (macro template loaded)", fresh);
+        if (withForm) {
+            report("a real Word form (014760.docx, 122 text fields) as .dotx", form);
+            formSplit.report();
+        }
 
         std::vector<double> cold;
         for (int i = 0; i < std::min(runs, 3); ++i) {

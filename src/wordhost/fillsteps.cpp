@@ -94,6 +94,7 @@ void WordHost::FillBookMarks()
             m_onGetBookMarks(this, m_bookMarksList, dest);
         filling::distribute(dest, m_values);
     }
+    watchingOffice([&] { m_calls.beginFill(officeForUse(), *m_doc); });
     if (!m_values.BookMarkValues.isEmpty()) {
         const QVariantList array = filling::bookmarkArray(m_values.BookMarkValues);
         runMacroProtocol({{QStringLiteral("SetBookMarks"), {QVariant(array)}}},
@@ -124,27 +125,41 @@ void WordHost::ReadFormFields()
     if (!m_doc)
         return;
     watchingOffice([&] {
+        office::Office& office = officeForUse();
+        // An activation without filling begins here.
+        if (!m_calls.isFilling(*m_doc))
+            m_calls.beginFill(office, *m_doc);
         const std::optional<QVariant> answer =
-            m_calls.callFilling(officeForUse(), *m_doc, QStringLiteral("GetFormFields"));
-        m_reportedFormFields =
-            filling::mergeFormFields(answer.value_or(QVariant()), m_values.FormFieldValues);
+            m_calls.callFilling(office, *m_doc, QStringLiteral("GetFormFields"));
+        try {
+            m_reportedFormFields =
+                filling::mergeFormFields(answer.value_or(QVariant()), m_values.FormFieldValues);
+        } catch (const dv::Error&) {
+            // The activation stops here.
+            m_calls.endFill(office, *m_doc);
+            throw;
+        }
     });
 }
 
 void WordHost::FillFormFields()
 {
-    if (!m_doc || m_values.FormFieldValues.isEmpty())
+    if (!m_doc)
         return;
-    const QVariantList array = filling::formFieldArray(m_values.FormFieldValues);
-    // A document that just reported no form fields has none for these two to find (each would walk
-    // the whole document once more); its hook runs all the same.
-    if (m_reportedFormFields == 0) {
-        runMacroProtocol({}, QStringLiteral("AfterFormFields"));
-        return;
+    if (!m_values.FormFieldValues.isEmpty()) {
+        const QVariantList array = filling::formFieldArray(m_values.FormFieldValues);
+        // A document that just reported no form fields has none for these two to find; its hook
+        // runs all the same.
+        if (m_reportedFormFields == 0) {
+            runMacroProtocol({}, QStringLiteral("AfterFormFields"));
+        } else {
+            runMacroProtocol({{QStringLiteral("CheckFormFields"), {}},
+                              {QStringLiteral("SetFormFields"), {QVariant(array)}}},
+                             QStringLiteral("AfterFormFields"));
+        }
     }
-    runMacroProtocol(
-        {{QStringLiteral("CheckFormFields"), {}}, {QStringLiteral("SetFormFields"), {QVariant(array)}}},
-        QStringLiteral("AfterFormFields"));
+    // The last step of an activation's fill.
+    watchingOffice([&] { m_calls.endFill(officeForUse(), *m_doc); });
 }
 
 void WordHost::StoreTemplateFunctions()

@@ -7,9 +7,11 @@
 #include "wordhost/office/office.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 Q_LOGGING_CATEGORY(lcFilling, "dorvalis.filling")
+Q_LOGGING_CATEGORY(lcFillingTimes, "dorvalis.filling.times", QtInfoMsg)
 
 namespace wordhost {
 
@@ -108,6 +110,8 @@ std::optional<QVariant> MacroCalls::callFilling(office::Office& office, office::
 {
     office::Document& macros = macroTemplate(office);
     std::optional<QVariant> result;
+    QElapsedTimer timer;
+    timer.start();
     try {
         result = macros.callMacroFor(target, macrotemplate::macroName(macro), args);
     } catch (const dv::Error& e) {
@@ -115,10 +119,14 @@ std::optional<QVariant> MacroCalls::callFilling(office::Office& office, office::
         qCWarning(lcFilling).noquote() << macro << "failed:" << e.message();
         return std::nullopt;
     }
-    if (lcFilling().isWarningEnabled()) {
+    qCDebug(lcFillingTimes, "%s %.1f ms", qPrintable(macro), double(timer.nsecsElapsed()) / 1e6);
+    // Within a fill the errors are told at its end.
+    if (lcFilling().isWarningEnabled() && !isFilling(target)) {
         try {
+            timer.start();
             const QString errors =
                 macros.callMacro(macrotemplate::macroName(QStringLiteral("MacroErrors"))).toString();
+            qCDebug(lcFillingTimes, "MacroErrors %.1f ms", double(timer.nsecsElapsed()) / 1e6);
             if (!errors.isEmpty())
                 qCWarning(lcFilling).noquote() << macro << "reported:" << errors.trimmed();
         } catch (const dv::Error& e) {
@@ -128,6 +136,52 @@ std::optional<QVariant> MacroCalls::callFilling(office::Office& office, office::
         }
     }
     return result;
+}
+
+void MacroCalls::beginFill(office::Office& office, office::Document& target)
+{
+    m_filling.clear();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        // A macro template that cannot be loaded is reported by the filling calls themselves.
+        const QString before =
+            macroTemplate(office)
+                .callMacroFor(target, macrotemplate::macroName(QStringLiteral("BeginFill")))
+                .toString();
+        qCDebug(lcFillingTimes, "BeginFill %.1f ms", double(timer.nsecsElapsed()) / 1e6);
+        m_filling = &target;
+        if (!before.isEmpty())
+            qCWarning(lcFilling).noquote() << "the macro template reported:" << before.trimmed();
+    } catch (const dv::Error& e) {
+        rethrowIfLost(office);
+        qCDebug(lcFilling).noquote() << "the macro template fills call by call:" << e.message();
+    }
+}
+
+void MacroCalls::endFill(office::Office& office, office::Document& target)
+{
+    if (!isFilling(target))
+        return;
+    m_filling.clear();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        const QString errors = macroTemplate(office)
+                                   .callMacroFor(target, macrotemplate::macroName(QStringLiteral("EndFill")))
+                                   .toString();
+        qCDebug(lcFillingTimes, "EndFill %.1f ms", double(timer.nsecsElapsed()) / 1e6);
+        if (!errors.isEmpty())
+            qCWarning(lcFilling).noquote() << "the macro template reported:" << errors.trimmed();
+    } catch (const dv::Error& e) {
+        rethrowIfLost(office);
+        qCWarning(lcFilling).noquote() << "EndFill failed:" << e.message();
+    }
+}
+
+bool MacroCalls::isFilling(const office::Document& target) const
+{
+    return m_filling == &target;
 }
 
 QStringList MacroCalls::ownProcedures(office::Office& office, office::Document& doc)
@@ -171,6 +225,9 @@ void MacroCalls::callHook(office::Office& office, office::Document& doc, const Q
             doc.removeBasicModule(kGuardModule);
         if (!failure.isEmpty())
             qCWarning(lcFilling).noquote() << hook << "failed:" << failure;
+        // What the hook changed is not known to the filling macros.
+        if (isFilling(doc))
+            beginFill(office, doc);
     } catch (const dv::Error& e) {
         rethrowIfLost(office);
         qCWarning(lcFilling).noquote() << hook << "failed:" << e.message();

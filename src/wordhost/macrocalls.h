@@ -5,6 +5,7 @@
 // own template, and the generated functions BookMarksList and DocReadOnly.
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,6 +14,8 @@
 #include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcFilling)
+// How long each filling macro took ("<macro> <ms> ms"), at debug level.
+Q_DECLARE_LOGGING_CATEGORY(lcFillingTimes)
 
 namespace office {
 class Document;
@@ -39,6 +42,15 @@ public:
     // template cannot be loaded, and when the office has ended (that is never ignored).
     std::optional<QVariant> callFilling(office::Office& office, office::Document& target,
                                         const QString& macro, const QVariantList& args = {});
+
+    // The host fills one document from beginFill to endFill: meanwhile the filling macros may keep
+    // what they found in it (its form fields) from one call to the next, and they report their
+    // errors at endFill. A change made by anything else (a hook) needs beginFill again. Failures
+    // are logged (a macro template changed by hand may lack these); they throw only when the
+    // office has ended.
+    void beginFill(office::Office& office, office::Document& target);
+    void endFill(office::Office& office, office::Document& target);
+    bool isFilling(const office::Document& target) const;
 
     // The procedures of the document's module ThisDocument (its template's functions and hooks).
     // Throws only when the office has ended.
@@ -73,6 +85,8 @@ private:
 
     QString m_path;
     std::unique_ptr<office::Document> m_macros;
+    // The document being filled; null when none is (or it was destroyed).
+    QPointer<office::Document> m_filling;
     qint64 m_macrosPid = 0;
     QString m_macrosStamp;
     std::function<bool()> m_lost;

@@ -58,6 +58,8 @@ Private Function InsertFile(oDoc, sName As String, sFile As String, bSeparate As
         oBreak = PlaceAfterFirstBlank(oDoc, sName)
         oBreak.getText().insertControlCharacter(oBreak, com.sun.star.text.ControlCharacter.PARAGRAPH_BREAK, False)
     End If
+    ' A file may bring form fields of its own.
+    ForgetFormFields()
     PlaceAfterFirstBlank(oDoc, sName).insertDocumentFromURL(sUrl, aArgs)
     InsertFile = True
     Exit Function
@@ -81,9 +83,18 @@ Private Function IsOdfText(sFile As String) As Boolean
 End Function
 
 REM The file read into a hidden document and stored as ODF text in memory; Null when the office
-REM cannot read it as text. The hidden document is closed in every case.
+REM cannot read it as text. The hidden document is closed in every case. A file converted before
+REM in this office, unchanged since, is not read again.
 Private Function FileAsOdf(sFile As String)
     FileAsOdf = Null
+    Dim sKey As String, oKept, dRead As Date, dChanged As Date
+    dRead = Now()
+    sKey = FileVersionKey(sFile, dChanged)
+    oKept = ConvertedFile(sKey)
+    If Not IsEmpty(oKept) Then
+        FileAsOdf = com.sun.star.io.SequenceInputStream.createStreamFromSequence(oKept.getWrittenBytes())
+        Exit Function
+    End If
     Dim oSource
     On Error GoTo Failed
     oSource = StarDesktop.loadComponentFromURL(ConvertToURL(sFile), "_blank", 0, _
@@ -98,6 +109,9 @@ Private Function FileAsOdf(sFile As String)
     oOut = CreateUnoService("com.sun.star.io.SequenceOutputStream")
     oSource.storeToURL("private:stream", Array(NamedValue("FilterName", "writer8"), _
         NamedValue("OutputStream", oOut), NamedValue("NoThumbnail", True)))
+    ' Times of change count in seconds: a file changed in the second it was read may change again
+    ' unseen within that second.
+    If DateDiff("s", dChanged, dRead) >= 1 Then KeepConvertedFile(sKey, oOut)
     FileAsOdf = com.sun.star.io.SequenceInputStream.createStreamFromSequence(oOut.getWrittenBytes())
     GoTo Done
 Failed:
@@ -107,6 +121,60 @@ Done:
     On Error Resume Next
     If Not IsEmpty(oSource) And Not IsNull(oSource) Then oSource.close(True)
 End Function
+
+REM --- Word files converted in this office ----------------------------------------------------------
+
+REM Documents made one after another from one template link the same files; converting a Word
+REM file costs far more than inserting it. Kept by file, size and time of change, the last few, and
+REM only files changed before the second they were read in.
+Global FolvaneConvertedKeys
+Global FolvaneConvertedFiles
+Global FolvaneConvertedNext As Integer
+Private Const ConvertedKept = 16
+
+REM The file, its size and its time of change (local time, in whole seconds, as dChanged); empty
+REM when the file's version cannot be told.
+Private Function FileVersionKey(sFile As String, dChanged As Date) As String
+    FileVersionKey = ""
+    On Error GoTo Failed
+    Dim oAccess, sUrl As String, aTime
+    oAccess = CreateUnoService("com.sun.star.ucb.SimpleFileAccess")
+    sUrl = ConvertToURL(sFile)
+    aTime = oAccess.getDateTimeModified(sUrl)
+    dChanged = DateSerial(aTime.Year, aTime.Month, aTime.Day) + TimeSerial(aTime.Hours, aTime.Minutes, aTime.Seconds)
+    FileVersionKey = sUrl & "|" & oAccess.getSize(sUrl) & "|" & CDbl(dChanged)
+    Exit Function
+Failed:
+    FileVersionKey = ""
+End Function
+
+REM The stream that holds the ODF bytes of that version (kept by the office, not as a Basic
+REM array, which would cost far more memory), Empty when not kept.
+Private Function ConvertedFile(sKey As String)
+    ConvertedFile = Empty
+    If sKey = "" Or Not IsArray(FolvaneConvertedKeys) Then Exit Function
+    Dim i As Integer
+    For i = 0 To ConvertedKept - 1
+        If FolvaneConvertedKeys(i) = sKey Then
+            ConvertedFile = FolvaneConvertedFiles(i)
+            Exit Function
+        End If
+    Next i
+End Function
+
+REM The oldest kept file makes room.
+Private Sub KeepConvertedFile(sKey As String, oBytes)
+    If sKey = "" Then Exit Sub
+    If Not IsArray(FolvaneConvertedKeys) Then
+        Dim aKeys(ConvertedKept - 1) As String, aFiles(ConvertedKept - 1)
+        FolvaneConvertedKeys = aKeys
+        FolvaneConvertedFiles = aFiles
+        FolvaneConvertedNext = 0
+    End If
+    FolvaneConvertedKeys(FolvaneConvertedNext) = sKey
+    FolvaneConvertedFiles(FolvaneConvertedNext) = oBytes
+    FolvaneConvertedNext = (FolvaneConvertedNext + 1) Mod ConvertedKept
+End Sub
 
 REM A linked file is no file of the program's: its macros never run, and nothing it makes the
 REM office ask may wait for a person.
@@ -132,7 +200,7 @@ End Function
 REM Answers every question of the office while a linked file is read: abort.
 Public Sub Quiet_handle(oRequest)
     On Error GoTo Failed
-    FolvaneMacroErrors = FolvaneMacroErrors & "the office asked while inserting a file; aborted" & Chr(10)
+    NoteMessage("the office asked while inserting a file; aborted")
     Dim aChoices, i As Long
     aChoices = oRequest.getContinuations()
     For i = 0 To UBound(aChoices)

@@ -16,11 +16,15 @@ Public Const StartSuffix = "_Start"
 Public Const EndSuffix = "_End"
 
 REM Module variables start afresh with every call from outside; only a Global keeps what the last
-REM call found until the host asks for it.
+REM call found until the host asks for it. While the host fills a document (BeginFill to EndFill)
+REM the notes of all its calls are kept as well, each with the macro it came from.
 Global FolvaneMacroErrors As String
+Global FolvaneFillErrors As String
+Global FolvaneCallName As String
 
 REM What BeginChange holds until EndChange.
 Public mMarks
+Public mBodyText
 Public mChanged As Boolean
 Private mHeldModified As Boolean
 Private mHeldView As Boolean
@@ -35,9 +39,38 @@ Public Function MacroErrors() As String
     MacroErrors = FolvaneMacroErrors
 End Function
 
+REM The host's calls on one document from here to EndFill may share what they find in it (its form
+REM fields); any change made in between by others must begin the fill anew. Tells what went wrong
+REM in the fill before, when it was not ended.
+Public Function BeginFill(oDoc) As String
+    On Error GoTo Failed
+    BeginFill = FolvaneFillErrors
+    FolvaneFillErrors = ""
+    StartCall("BeginFill")
+    OpenFill(oDoc)
+    Exit Function
+Failed:
+    NoteError("BeginFill", Erl)
+End Function
+
+REM Ends the fill and tells what went wrong during it.
+Public Function EndFill(oDoc) As String
+    On Error GoTo Failed
+    StartCall("EndFill")
+    CloseFill()
+Done:
+    EndFill = FolvaneFillErrors
+    FolvaneFillErrors = ""
+    Exit Function
+Failed:
+    NoteError("EndFill", Erl)
+    Resume Done
+End Function
+
 Public Function SetBookMarks(oDoc, BookMarkValues)
     On Error GoTo Failed
     SetBookMarks = BookMarkValues
+    StartCall("SetBookMarks")
     BeginChange(oDoc)
     CollectFormFields(oDoc)
     Dim i As Long
@@ -55,6 +88,7 @@ End Function
 Public Function SetTables(oDoc, TableValues)
     On Error GoTo Failed
     SetTables = TableValues
+    StartCall("SetTables")
     BeginChange(oDoc)
     CollectFormFields(oDoc)
     Dim i As Long
@@ -72,6 +106,7 @@ End Function
 Public Function SetLinks(oDoc, LinkValues)
     On Error GoTo Failed
     SetLinks = LinkValues
+    StartCall("SetLinks")
     BeginChange(oDoc)
     Dim i As Long
     For i = 1 To ItemCount(LinkValues)
@@ -87,7 +122,7 @@ End Function
 
 Public Function GetFormFields(oDoc)
     On Error GoTo Failed
-    FolvaneMacroErrors = ""
+    StartCall("GetFormFields")
     CollectFormFields(oDoc)
     Dim aResult()
     ReDim aResult(mFieldCount)
@@ -107,6 +142,7 @@ End Function
 Public Function CheckFormFields(oDoc) As Boolean
     On Error GoTo Failed
     CheckFormFields = True
+    StartCall("CheckFormFields")
     BeginChange(oDoc)
     If Not IsFormProtected(oDoc) Then
         CollectFormFields(oDoc)
@@ -126,6 +162,7 @@ End Function
 Public Function SetFormFields(oDoc, FormFieldValues)
     On Error GoTo Failed
     SetFormFields = FormFieldValues
+    StartCall("SetFormFields")
     BeginChange(oDoc)
     CollectFormFields(oDoc)
     Dim i As Long
@@ -142,7 +179,7 @@ End Function
 
 Public Function IsFormField(oDoc, CheckFormField) As Boolean
     On Error GoTo Failed
-    FolvaneMacroErrors = ""
+    StartCall("IsFormField")
     IsFormField = False
     CollectFormFields(oDoc)
     IsFormField = FindFormField(CheckFormField) >= 0
@@ -157,12 +194,12 @@ REM Every change would tell the document's listeners (the host's among them, acr
 REM that the document was modified; the office is told once, at the end. The view is held still
 REM meanwhile, in the office the user works in as well.
 Private Sub BeginChange(oDoc)
-    FolvaneMacroErrors = ""
     mChanged = False
     mHeldModified = False
     mHeldView = False
     On Error GoTo Failed
     mMarks = oDoc.getBookmarks()
+    mBodyText = oDoc.getText()
     If oDoc.isSetModifiedEnabled() Then
         oDoc.disableSetModified()
         mHeldModified = True
@@ -264,6 +301,7 @@ Private Sub FillLinkItem(oDoc, aItem)
         RemoveBookmark(sName & StartSuffix)
         RemoveBookmark(sName & EndSuffix)
         If k >= 0 Then
+            ForgetFormFields()
             ReplaceWithMarkers(oDoc, mFields(k), sName, "  ")
             RemoveBookmark(sName)
         Else
@@ -302,7 +340,8 @@ Private Sub FillFormFieldItem(aItem)
         ' The office renames check boxes on every load; the parameter keeps the name.
         If mFieldNamedByBookmark(k) Then SetParameter(oField, "Checkbox_Name", sName)
     Case KindText, KindDate
-        SetFieldResult(oField, sValue)
+        ' Writing costs far more than reading: a field that shows the value already keeps it.
+        If FieldResult(k) <> sValue Then SetFieldResult(oField, sValue)
     Case KindDropDown
         SelectDropDownEntry(oField, sValue)
     End Select
@@ -321,25 +360,23 @@ Private Sub ReplaceWithMarkers(oDoc, oContent, sName As String, sText As String)
     oText = oAnchor.getText()
     oCursor = oText.createTextCursorByRange(oAnchor)
     Dim bAtStart As Boolean
-    bAtStart = IsDocumentStart(oDoc, oCursor)
+    bAtStart = IsDocumentStart(oText, oCursor)
     oText.removeTextContent(oContent)
     mChanged = True
+    Dim oStart
     If bAtStart Then
         oCursor.setString(" " & sText & " ")
-    Else
-        oCursor.setString(sText & " ")
-    End If
-    Dim oStart, oEnd
-    oEnd = oText.createTextCursorByRange(oCursor.getEnd())
-    oEnd.goLeft(1, False)
-    If bAtStart Then
         oStart = oText.createTextCursorByRange(oCursor.getStart())
         oStart.goRight(1, False)
     Else
+        oCursor.setString(sText & " ")
         oStart = oCursor.getStart()
     End If
+    ' The end marker's place: in front of the blank.
+    oCursor.collapseToEnd()
+    oCursor.goLeft(1, False)
     ' The end marker goes in first: of two bookmarks at one place, the later one lands in front.
-    InsertBookmark(oDoc, oText, oEnd, sName & EndSuffix)
+    InsertBookmark(oDoc, oText, oCursor, sName & EndSuffix)
     InsertBookmark(oDoc, oText, oStart, sName & StartSuffix)
 End Sub
 
@@ -359,22 +396,23 @@ REM text, markers at one place or in the wrong order) or the office lost a marke
 REM markers are set anew around the new text: a deletion that starts at a collapsed bookmark takes
 REM the bookmark with it.
 Private Sub PutTextBetweenMarkers(oDoc, sName As String, sText As String)
-    Dim oStartMark, oEndMark, oStart, oText, oCursor, oOld
+    Dim oStartMark, oEndMark, oStart, oEnd, oText, oCursor, oOld
     oStartMark = mMarks.getByName(sName & StartSuffix)
     oEndMark = mMarks.getByName(sName & EndSuffix)
     oStart = oStartMark.getAnchor()
+    oEnd = oEndMark.getAnchor()
     oText = oStart.getText()
     ' Fails before anything is written when the markers are in different texts.
-    oOld = oText.createTextCursorByRange(oStart.getEnd())
-    oOld.gotoRange(oEndMark.getAnchor().getStart(), True)
+    oOld = oText.createTextCursorByRange(oStart)
+    oOld.gotoRange(oEnd, True)
     mChanged = True
     If sText <> "" Then
         ' 1: N_Start stands before N_End.
-        If oText.compareRegionStarts(oStart, oEndMark.getAnchor()) = 1 Then
-            oCursor = oText.createTextCursorByRange(oStart.getEnd())
+        If oText.compareRegionStarts(oStart, oEnd) = 1 Then
+            oCursor = oText.createTextCursorByRange(oStart)
             oCursor.setString(sText)
             oOld = oText.createTextCursorByRange(oCursor.getEnd())
-            oOld.gotoRange(oEndMark.getAnchor().getStart(), True)
+            oOld.gotoRange(oEnd, True)
             oOld.setString("")
             If mMarks.hasByName(sName & StartSuffix) And mMarks.hasByName(sName & EndSuffix) Then Exit Sub
             RemoveBookmark(sName & StartSuffix)
@@ -409,12 +447,13 @@ Sub RemoveBookmark(sName As String)
     If mMarks.hasByName(sName) Then mMarks.getByName(sName).dispose()
 End Sub
 
-REM Whether the range starts the document's body.
-Private Function IsDocumentStart(oDoc, oRange) As Boolean
+REM Whether the range of that text starts the document's body.
+Private Function IsDocumentStart(oText, oRange) As Boolean
     On Error GoTo NotInBody
-    Dim oBody
-    oBody = oDoc.getText()
-    IsDocumentStart = oBody.compareRegionStarts(oRange, oBody.getStart()) = 0
+    IsDocumentStart = False
+    If EqualUnoObjects(oText, mBodyText) Then
+        IsDocumentStart = oText.compareRegionStarts(oRange, oText.getStart()) = 0
+    End If
     Exit Function
 NotInBody:
     IsDocumentStart = False
@@ -429,6 +468,13 @@ Sub NoteError(sWhere As String, nLine As Long)
     NoteMessage(sWhere & ": " & Error$ & " (" & Err & ", line " & nLine & ")")
 End Sub
 
+REM Each macro the host calls starts its notes afresh.
+Private Sub StartCall(sMacro As String)
+    FolvaneMacroErrors = ""
+    FolvaneCallName = sMacro
+End Sub
+
 Sub NoteMessage(sText As String)
     FolvaneMacroErrors = FolvaneMacroErrors & sText & Chr(10)
+    If FolvaneFilling Then FolvaneFillErrors = FolvaneFillErrors & FolvaneCallName & ": " & sText & Chr(10)
 End Sub

@@ -114,8 +114,17 @@ Private Sub FitColumnsToContent(oDoc, oTable, aRows, oPlace)
     ' A little more keeps the measured text from wrapping on rounding.
     dRoom = oCell.LeftBorderDistance + oCell.RightBorderDistance + BorderWidth(oCell.LeftBorder) _
         + BorderWidth(oCell.RightBorder) + 20
+    ' Rows mostly share their font; it is made anew only where it changes.
+    Dim aFontProps, aFontValues, sFontKey As String, sLastFontKey As String
+    aFontProps = Array("CharFontName", "CharWeight", "CharPosture", "CharHeight")
+    sLastFontKey = ""
     For r = 0 To nRows - 1
-        oFont = RowFont(oDevice, oTable.getCellByPosition(0, r).createTextCursor(), dScale)
+        aFontValues = oTable.getCellByPosition(0, r).createTextCursor().getPropertyValues(aFontProps)
+        sFontKey = aFontValues(0) & "|" & aFontValues(1) & "|" & CLng(aFontValues(2)) & "|" & aFontValues(3)
+        If sFontKey <> sLastFontKey Then
+            oFont = RowFont(oDevice, aFontValues, dScale)
+            sLastFontKey = sFontKey
+        End If
         For c = 0 To nCols - 1
             aWidth(c) = Max(aWidth(c), oFont.getStringWidth(aRows(r)(c)) * dScale + dRoom)
         Next c
@@ -158,16 +167,17 @@ Private Function BorderWidth(aLine) As Double
     BorderWidth = aLine.OuterLineWidth + aLine.InnerLineWidth + aLine.LineDistance
 End Function
 
-REM The font at the cursor, measured large for precision; dScale turns its widths into 1/100 mm.
-Private Function RowFont(oDevice, oCursor, dScale As Double)
+REM The font of a cell's text (its name, weight, posture and height), measured large for precision;
+REM dScale turns its widths into 1/100 mm.
+Private Function RowFont(oDevice, aValues, dScale As Double)
     Const MeasureHeight = 100
     Dim aFont As New com.sun.star.awt.FontDescriptor
-    aFont.Name = oCursor.CharFontName
+    aFont.Name = aValues(0)
     aFont.Height = MeasureHeight
-    aFont.Weight = oCursor.CharWeight
-    aFont.Slant = oCursor.CharPosture
+    aFont.Weight = aValues(1)
+    aFont.Slant = aValues(2)
     ' Points to 1/100 mm: 2540 / 72.
-    dScale = oCursor.CharHeight * 2540 / 72 / MeasureHeight
+    dScale = aValues(3) * 2540 / 72 / MeasureHeight
     RowFont = oDevice.getFont(aFont)
 End Function
 

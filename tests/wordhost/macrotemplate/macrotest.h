@@ -41,11 +41,7 @@ public:
 
     FlatDoc& textField(const QString& name, const QString& result)
     {
-        return raw(QStringLiteral(
-                       "<text:p>Field: <field:fieldmark-start text:name=\"%1\" "
-                       "field:type=\"vnd.oasis.opendocument.field.FORMTEXT\"/><field:fieldmark-separator/>"
-                       "%2<field:fieldmark-end/></text:p>")
-                       .arg(esc(name), esc(result)));
+        return raw(QStringLiteral("<text:p>Field: %1</text:p>").arg(textFieldXml(name, result)));
     }
 
     // name empty: a check box with no name at all, as a copied field in Word.
@@ -90,6 +86,30 @@ public:
                 .arg(esc(name), esc(format), esc(shown)));
     }
 
+    // A header on every page holding the paragraph's content (XML).
+    FlatDoc& header(const QString& xml)
+    {
+        m_styles =
+            QStringLiteral("<office:automatic-styles><style:page-layout style:name=\"pm1\">"
+                           "<style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"29.7cm\"/>"
+                           "<style:header-style/></style:page-layout></office:automatic-styles>"
+                           "<office:master-styles><style:master-page style:name=\"Standard\" "
+                           "style:page-layout-name=\"pm1\"><style:header><text:p>%1</text:p></style:header>"
+                           "</style:master-page></office:master-styles>")
+                .arg(xml);
+        return *this;
+    }
+
+    // The XML of a text field, for raw().
+    static QString textFieldXml(const QString& name, const QString& result)
+    {
+        return QStringLiteral(
+                   "<field:fieldmark-start text:name=\"%1\" "
+                   "field:type=\"vnd.oasis.opendocument.field.FORMTEXT\"/><field:fieldmark-separator/>"
+                   "%2<field:fieldmark-end/>")
+            .arg(esc(name), esc(result));
+    }
+
     FlatDoc& protectForm()
     {
         m_settings = QStringLiteral(
@@ -107,10 +127,15 @@ public:
                    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
                    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
                    "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\" "
+                   "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                   "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+                   "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                   "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+                   "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                    "xmlns:field=\"urn:openoffice:names:experimental:ooo-ms-interop:xmlns:field:1.0\" "
                    "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
-                   "%1<office:body><office:text>\n%2</office:text></office:body></office:document>\n")
-            .arg(m_settings, m_body)
+                   "%1%2<office:body><office:text>\n%3</office:text></office:body></office:document>\n")
+            .arg(m_settings, m_styles, m_body)
             .toUtf8();
     }
 
@@ -119,6 +144,7 @@ private:
 
     QString m_body;
     QString m_settings;
+    QString m_styles;
     int m_count = 0;
 };
 

@@ -34,6 +34,10 @@ private Q_SLOTS:
     void isFormField();
     void realCheckBoxesByName();
     void realTextFieldsByName();
+    void fieldsOfTheBodyAndItsTables_data();
+    void fieldsOfTheBodyAndItsTables();
+    void fillKeepsFieldsWhileTheyLast();
+    void fillTellsItsErrorsAtTheEnd();
 
 private:
     MacroFixture m_fx;
@@ -255,6 +259,189 @@ void TestMacroTemplateFields::realTextFieldsByName()
     QCOMPARE(asDoc.size(), 12);
     for (int i = 0; i < 12; ++i)
         QCOMPARE(asDoc[i].result, QStringLiteral("value %1").arg(i + 1));
+}
+
+namespace {
+
+QString cell(const QString& xml)
+{
+    return QStringLiteral("<table:table-cell><text:p>%1</text:p></table:table-cell>").arg(xml);
+}
+
+QString table(const QString& name, int columns, const QStringList& rows)
+{
+    return QStringLiteral("<table:table table:name=\"%1\"><table:table-column "
+                          "table:number-columns-repeated=\"%2\"/>%3</table:table>")
+        .arg(name)
+        .arg(columns)
+        .arg(rows.join(QString()));
+}
+
+QString row(const QStringList& cells)
+{
+    return QStringLiteral("<table:table-row>%1</table:table-row>").arg(cells.join(QString()));
+}
+
+QString field(const QString& name)
+{
+    return FlatDoc::textFieldXml(name, QStringLiteral("r"));
+}
+
+QStringList reportedNames(const QVariant& answer)
+{
+    const QVariantList fields = answer.toList();
+    QStringList names;
+    for (qsizetype i = 1; i < fields.size(); ++i)
+        names.append(fields[i].toList().value(0).toString());
+    return names;
+}
+
+} // namespace
+
+// The fields of the body and of its tables, in the order of the text and of each table's cells;
+// none of headers, frames or notes. Tables in tables, hidden sections and tracked changes too.
+void TestMacroTemplateFields::fieldsOfTheBodyAndItsTables_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("body, tables, not elsewhere")
+        << FlatDoc()
+               .header(field("InHeader"))
+               .raw(QStringLiteral("<text:p>a %1 b</text:p>").arg(field("B1")))
+               .checkBox("C1", true)
+               .raw(
+                   QStringLiteral("<text:p>frame <draw:frame draw:name=\"F1\" text:anchor-type=\"paragraph\" "
+                                  "svg:width=\"3cm\" svg:height=\"2cm\"><draw:text-box><text:p>%1</text:p>"
+                                  "%2</draw:text-box></draw:frame> %3</text:p>")
+                       .arg(field("InFrame"), table("FT", 1, {row({cell(field("InFrameTable"))})}),
+                            field("B2")))
+               .raw(QStringLiteral("<text:p>note<text:note text:id=\"n1\" text:note-class=\"footnote\">"
+                                   "<text:note-citation>1</text:note-citation><text:note-body><text:p>%1"
+                                   "</text:p></text:note-body></text:note></text:p>")
+                        .arg(field("InNote")))
+               .raw(table("T1", 2,
+                          {row({cell(field("A1")), cell(field("B1x"))}),
+                           row({cell(QStringLiteral("none")), cell(field("B2x"))})}))
+               .raw(QStringLiteral("<text:p>%1</text:p>").arg(field("After")))
+               .bytes()
+        << QStringList{"B1", "C1", "B2", "A1", "B1x", "B2x", "After"};
+    QTest::newRow("table in a table")
+        << FlatDoc()
+               .raw(table("T1", 2,
+                          {row({QStringLiteral("<table:table-cell><text:p>%1</text:p>%2<text:p/>"
+                                               "</table:table-cell>")
+                                    .arg(field("Outer"),
+                                         table("N1", 2, {row({cell(field("N1")), cell(field("N2"))})})),
+                                cell(field("Right"))})}))
+               .raw(QStringLiteral("<text:p>%1</text:p>").arg(field("End")))
+               .bytes()
+        << QStringList{"Outer", "N1", "N2", "Right", "End"};
+    QTest::newRow("hidden section")
+        << FlatDoc()
+               .textField("Before", "r")
+               .raw(QStringLiteral("<text:section text:name=\"S1\" text:display=\"none\"><text:p>%1</text:p>"
+                                   "</text:section>")
+                        .arg(field("Hidden")))
+               .textField("After", "r")
+               .bytes()
+        << QStringList{"Before", "Hidden", "After"};
+    QTest::newRow("tracked deletion")
+        << FlatDoc()
+               .raw(QStringLiteral(
+                   "<text:tracked-changes><text:changed-region text:id=\"ct1\"><text:deletion>"
+                   "<office:change-info><dc:creator>x</dc:creator><dc:date>2020-01-01T00:00:00</dc:date>"
+                   "</office:change-info></text:deletion></text:changed-region></text:tracked-changes>"))
+               .textField("Before", "r")
+               .raw(QStringLiteral("<text:p>gone <text:change-start text:change-id=\"ct1\"/>%1"
+                                   "<text:change-end text:change-id=\"ct1\"/></text:p>")
+                        .arg(field("Deleted")))
+               .bytes()
+        << QStringList{"Before", "Deleted"};
+    // A check box without a name of its own takes the innermost bookmark around it, also one that
+    // opens before its table and closes after it.
+    QTest::newRow("named by a bookmark around a table")
+        << FlatDoc()
+               .raw(QStringLiteral("<text:p><text:bookmark-start text:name=\"Outer\"/>start</text:p>"))
+               .raw(table("T1", 1,
+                          {row({cell(QStringLiteral(
+                              "<field:fieldmark text:name=\"__Fieldmark__9\" "
+                              "field:type=\"vnd.oasis.opendocument.field.FORMCHECKBOX\">"
+                              "<field:param field:name=\"Checkbox_Checked\" field:value=\"true\"/>"
+                              "</field:fieldmark>"))})}))
+               .raw(QStringLiteral("<text:p>end<text:bookmark-end text:name=\"Outer\"/></text:p>"))
+               .checkBoxInBookmark("Inner", false)
+               .bytes()
+        << QStringList{"Outer", "Inner"};
+}
+
+void TestMacroTemplateFields::fieldsOfTheBodyAndItsTables()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QStringList, names);
+    std::unique_ptr<Document> doc = m_fx.office().loadBytes(document);
+    QCOMPARE(reportedNames(m_fx.call(*doc, "GetFormFields")), names);
+    // The office library's own walk agrees.
+    QStringList walked;
+    for (const FormField& f : doc->formFields())
+        walked.append(f.name);
+    QCOMPARE(walked, names);
+}
+
+// Within one fill the fields found first serve the later calls, as long as they are all there:
+// a text written over a field takes it away, and a linked file brings fields of its own.
+void TestMacroTemplateFields::fillKeepsFieldsWhileTheyLast()
+{
+    const QString linked = m_fx.filePath(QStringLiteral("withfield.odt"));
+    m_fx.office()
+        .loadBytes(FlatDoc().textField("FromFile", "in file").bytes())
+        ->storeToFile(linked, Format::Odt);
+    std::unique_ptr<Document> doc =
+        m_fx.load(FlatDoc()
+                      .raw(QStringLiteral("<text:p><text:bookmark-start text:name=\"Over\"/>x %1 y"
+                                          "<text:bookmark-end text:name=\"Over\"/></text:p>")
+                               .arg(field("Inner")))
+                      .textField("Stays", "s")
+                      .bookmark("Files", "[files]"));
+    m_fx.call(*doc, "BeginFill");
+    QCOMPARE(reportedNames(m_fx.call(*doc, "GetFormFields")), (QStringList{"Inner", "Stays"}));
+
+    m_fx.call(*doc, "SetBookMarks", {bookmarkArray({{"Over", "plain"}})});
+    QCOMPARE(reportedNames(m_fx.call(*doc, "GetFormFields")), QStringList{"Stays"});
+
+    m_fx.call(*doc, "SetLinks", {valueArray({{"Files", fileArray({linked})}})});
+    QCOMPARE(reportedNames(m_fx.call(*doc, "GetFormFields")), (QStringList{"Stays", "FromFile"}));
+    m_fx.call(*doc, "SetFormFields", {pairArray({{"FromFile", "set"}, {"Stays", "too"}})});
+    QCOMPARE(m_fx.call(*doc, "EndFill"), QVariant(QString()));
+
+    const QList<FormField> after = m_fx.reloaded(*doc)->formFields();
+    QCOMPARE(fieldsNamed(after, QStringLiteral("FromFile")).value(0).result, QStringLiteral("set"));
+    QCOMPARE(fieldsNamed(after, QStringLiteral("Stays")).value(0).result, QStringLiteral("too"));
+    QCOMPARE(after.size(), 2);
+}
+
+// Each call still reports its own errors; the fill tells all of them, by macro, at its end.
+void TestMacroTemplateFields::fillTellsItsErrorsAtTheEnd()
+{
+    std::unique_ptr<Document> doc = m_fx.load(
+        FlatDoc()
+            .raw("<text:p>a <text:bookmark text:name=\"split_Start\"/></text:p>")
+            .raw("<table:table><table:table-column/><table:table-row><table:table-cell><text:p>"
+                 "<text:bookmark text:name=\"split_End\"/></text:p></table:table-cell></table:table-row>"
+                 "</table:table>")
+            .bookmark("name", "n"));
+    m_fx.call(*doc, "BeginFill");
+    m_fx.macros().callMacroFor(*doc, macroName(QStringLiteral("SetBookMarks")),
+                               {bookmarkArray({{"split", "x"}, {"name", "written"}})});
+    QVERIFY(m_fx.macroErrors().contains(QLatin1String("item split")));
+    m_fx.call(*doc, "GetFormFields");
+    QVERIFY(m_fx.macroErrors().isEmpty());
+    const QString told = m_fx.macros().callMacroFor(*doc, macroName(QStringLiteral("EndFill"))).toString();
+    QVERIFY2(told.startsWith(QLatin1String("SetBookMarks: item split")), qPrintable(told));
+    QCOMPARE(told.count(QLatin1String("SetBookMarks: ")), 1);
+    QVERIFY2(!told.contains(QLatin1String("GetFormFields")), qPrintable(told));
+    // Ended: the next fill starts with nothing to tell.
+    QCOMPARE(m_fx.call(*doc, "BeginFill"), QVariant(QString()));
+    QCOMPARE(m_fx.call(*doc, "EndFill"), QVariant(QString()));
 }
 
 QTEST_GUILESS_MAIN(TestMacroTemplateFields)

@@ -111,7 +111,7 @@ void TestMacroTemplateFile::moduleCarriesTheMacros()
         macroTemplateBytes(), QStringLiteral("Basic/Standard/%1.xml").arg(macroTemplateModule()));
     QVERIFY(module);
     for (const char* name : {"SetBookMarks", "SetTables", "SetLinks", "GetFormFields", "CheckFormFields",
-                             "SetFormFields", "IsFormField"}) {
+                             "SetFormFields", "IsFormField", "BeginFill", "EndFill"}) {
         QVERIFY2(module->contains(QByteArray(QByteArray("Public Function ") + name + "(")), name);
     }
     // XML-escaped Basic: string literals keep their quotes as entities.

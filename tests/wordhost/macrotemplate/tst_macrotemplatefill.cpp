@@ -4,6 +4,8 @@
 
 #include "macrofixture.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void wideTableKeepsToThePage();
     void linkedFiles();
     void linkReplacesAFormField();
+    void changedWordFileIsReadAgain_data();
+    void changedWordFileIsReadAgain();
     void badItemsNeverStopAFill_data();
     void badItemsNeverStopAFill();
     void refusedItemIsReported();
@@ -260,6 +264,45 @@ void TestMacroTemplateFill::linkReplacesAFormField()
     std::unique_ptr<Document> back = m_fx.reloaded(*doc);
     QVERIFY(back->formFields().isEmpty());
     QCOMPARE(m_fx.stored(*doc).text, QStringLiteral("Field: {Text1_Start}Inserted{Text1_End} \nafter\n"));
+}
+
+void TestMacroTemplateFill::changedWordFileIsReadAgain_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::newRow("docx") << Format::Docx;
+    QTest::newRow("doc") << Format::Doc;
+}
+
+// Word files are converted once while they stay as they are; a file changed since is read anew.
+void TestMacroTemplateFill::changedWordFileIsReadAgain()
+{
+    QFETCH(Format, format);
+    const QString name = QStringLiteral("changing.") + office::suffix(format);
+    const auto linkedText = [&] {
+        std::unique_ptr<Document> doc = m_fx.load(FlatDoc().paragraph("Top").bookmark("link", "[file]"));
+        m_fx.call(*doc, "SetLinks", {pairArray({{"link", fileArray({m_fx.filePath(name)})}})});
+        return m_fx.stored(*doc).text;
+    };
+    const auto write = [&](const QStringList& paragraphs, int secondsAgo) {
+        QFile file(m_fx.makeFile(name, format, paragraphs));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                                 QFileDevice::FileModificationTime));
+    };
+    const QString first = QStringLiteral("Top\n{link_Start}First version{link_End} \n");
+    const QString second = QStringLiteral("Top\n{link_Start}Second version{link_End} \n");
+    // Changed a while ago: the second fill takes what the first converted.
+    write({"First version"}, 60);
+    QCOMPARE(linkedText(), first);
+    QCOMPARE(linkedText(), first);
+    // Changed since: read anew, whatever its size.
+    write({"Second version"}, 30);
+    QCOMPARE(linkedText(), second);
+    // Changed in the very second it is read, and again in that second.
+    write({"First version"}, 0);
+    QCOMPARE(linkedText(), first);
+    write({"Second version"}, 0);
+    QCOMPARE(linkedText(), second);
 }
 
 void TestMacroTemplateFill::badItemsNeverStopAFill_data()
