@@ -12,6 +12,7 @@
 #include "archive/catalogue.h"
 #include "archive/keys.h"
 #include "archive/query.h"
+#include "common/benchstats.h"
 #include "wordhost/hostfiles.h"
 #include "wordhost/office/office.h"
 #include "wordhost/ui/mswordole.h"
@@ -29,24 +30,14 @@
 
 namespace {
 
+using bench::median;
+using bench::msSince;
+using bench::report;
+using bench::timed;
+
 constexpr int bookmarkCount = 50;
 constexpr int fieldCount = 10;
 constexpr int tableRows = 20;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void report(const char* what, const std::vector<double>& ms)
-{
-    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-    std::printf("%-58s median %8.1f ms   (min %.1f, max %.1f, %zu runs)\n", what, median(ms), *lo, *hi,
-                ms.size());
-    std::fflush(stdout);
-}
 
 archive::ParamList params(std::initializer_list<std::pair<const char*, QVariant>> values)
 {
@@ -166,14 +157,7 @@ QByteArray templateBody()
                                "<text:bookmark-end text:name=\"%1\"/></text:p>\n")
                     .arg(QLatin1String(name));
     }
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-               "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
-               "<office:body><office:text>\n%1</office:text></office:body></office:document>\n")
-        .arg(body)
-        .toUtf8();
+    return bench::flatOdt(body);
 }
 
 // The template as the template workspace saves it: body and ties.

@@ -7,6 +7,7 @@
 // drawn in place.
 //   bench_embed [runs]      (needs an X server: DISPLAY, e.g. Xvfb)
 
+#include "common/benchstats.h"
 #include "wordhost/office/frame.h"
 #include "wordhost/ui/mswordole.h"
 
@@ -27,24 +28,10 @@ using namespace office;
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void report(const QString& what, const std::vector<double>& ms)
-{
-    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-    std::printf("%-52s median %7.1f ms   (min %.1f, max %.1f, %zu runs)\n", qPrintable(what), median(ms), *lo,
-                *hi, ms.size());
-}
-
-double msSince(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::median;
+using bench::msSince;
+using bench::report;
+using bench::timed;
 
 QByteArray letter()
 {
@@ -53,14 +40,7 @@ QByteArray letter()
         body += QStringLiteral("<text:p>Paragraph %1 of a letter to a client, long enough to wrap across "
                                "the line of the page at least once.</text:p>\n")
                     .arg(i + 1);
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-               "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
-               "<office:body><office:text>\n%1</office:text></office:body></office:document>\n")
-        .arg(body)
-        .toUtf8();
+    return bench::flatOdt(body);
 }
 
 QImage pictureOf(QWidget* area)

@@ -3,6 +3,7 @@
 // the bridge, stored as docx bytes. Prints the median of several runs.
 //   bench_office [runs]
 
+#include "common/benchstats.h"
 #include "wordhost/office/office.h"
 
 #include <QCoreApplication>
@@ -18,29 +19,12 @@ using namespace office;
 
 namespace {
 
+using bench::median;
+using bench::msSince;
+using bench::report;
+using bench::timed;
+
 constexpr int bookmarkCount = 100;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void report(const char* what, const std::vector<double>& ms)
-{
-    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-    std::printf("%-58s median %8.1f ms   (min %.1f, max %.1f, %zu runs)\n", what, median(ms), *lo, *hi,
-                ms.size());
-}
-
-double timed(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 QByteArray templateSource()
 {
@@ -50,14 +34,7 @@ QByteArray templateSource()
                                "<text:bookmark-end text:name=\"Mark%1\"/></text:p>\n")
                     .arg(i);
     }
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-               "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
-               "<office:body><office:text>\n%1</office:text></office:body></office:document>\n")
-        .arg(body)
-        .toUtf8();
+    return bench::flatOdt(body);
 }
 
 // The filling macro as the macro template would carry it: element 0 holds the count.

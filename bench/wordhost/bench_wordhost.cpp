@@ -5,6 +5,7 @@
 // form of 122 text fields filled; and the office's cold start. Prints the median of several runs.
 //   bench_wordhost [runs]
 
+#include "common/benchstats.h"
 #include "wordhost/office/office.h"
 #include "wordhost/wordhost.h"
 
@@ -26,23 +27,13 @@ using namespace wordhost;
 
 namespace {
 
+using bench::median;
+using bench::msSince;
+using bench::report;
+using bench::timed;
+
 constexpr int bookmarkCount = 50;
 constexpr int tableRows = 20;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void report(const char* what, const std::vector<double>& ms)
-{
-    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-    std::printf("%-62s median %8.1f ms   (min %.1f, max %.1f, %zu runs)\n", what, median(ms), *lo, *hi,
-                ms.size());
-    std::fflush(stdout);
-}
 
 // The parts of the fills of one kind: made, activated (filled), stored, and each filling macro
 // (the host logs how long each took).
@@ -75,14 +66,6 @@ void collectMacroTimes(QtMsgType type, const QMessageLogContext& context, const 
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-double timed(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 QByteArray templateBody()
 {
     QString body;
@@ -96,14 +79,7 @@ QByteArray templateBody()
                                "<text:bookmark-end text:name=\"%1\"/></text:p>\n")
                     .arg(QLatin1String(name));
     }
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-               "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
-               "<office:body><office:text>\n%1</office:text></office:body></office:document>\n")
-        .arg(body)
-        .toUtf8();
+    return bench::flatOdt(body);
 }
 
 QString table()

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the office benchmarks share: medians, one report line per measured step, timing a step, and
+// a flat ODF text document around a body.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Printed at once: a long run shows its figures as they come.
+inline void report(const QString& what, const std::vector<double>& ms)
+{
+    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
+    std::printf("%-62s median %8.1f ms   (min %.1f, max %.1f, %zu runs)\n", qPrintable(what), median(ms), *lo,
+                *hi, ms.size());
+    std::fflush(stdout);
+}
+
+inline double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+inline double timed(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return msSince(t);
+}
+
+// A flat ODF text document whose body is the given paragraphs' XML.
+inline QByteArray flatOdt(const QString& body)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+               "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+               "<office:body><office:text>\n%1</office:text></office:body></office:document>\n")
+        .arg(body)
+        .toUtf8();
+}
+
+} // namespace bench
