@@ -194,7 +194,15 @@ void TMainWindow::showEvent(QShowEvent* event)
         return;
     m_officeLaunched = true;
     // After the window is drawn: the office boots while the user looks at the clients.
-    QTimer::singleShot(0, this, [this] { dv::runGuarded([this] { officeInstance().launch(); }); });
+    // A failure here only shows in the status bar; the first document command reports it in full.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            officeInstance().launch();
+        } catch (const dv::Error& e) {
+            setStatusText(dv::StatusPanel::Message,
+                          withCaption(statusText(dv::StatusPanel::Message), e.message()));
+        }
+    });
 }
 
 void TMainWindow::waitForOffice()
