@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace bench {
@@ -54,6 +55,24 @@ inline QByteArray flatOdt(const QString& body)
                "<office:body><office:text>\n%1</office:text></office:body></office:document>\n")
         .arg(body)
         .toUtf8();
+}
+
+// The body of the benchmarks' templates: count paragraphs "Field i: (empty)" with the bookmarks
+// Mark0, Mark1, ... around "(empty)", then one such paragraph for each named place.
+inline QString bookmarkParagraphs(int count, std::initializer_list<const char*> places = {})
+{
+    QString body;
+    for (int i = 0; i < count; ++i) {
+        body += QStringLiteral("<text:p>Field %1: <text:bookmark-start text:name=\"Mark%1\"/>(empty)"
+                               "<text:bookmark-end text:name=\"Mark%1\"/></text:p>\n")
+                    .arg(i);
+    }
+    for (const char* name : places) {
+        body += QStringLiteral("<text:p>%1: <text:bookmark-start text:name=\"%1\"/>(empty)"
+                               "<text:bookmark-end text:name=\"%1\"/></text:p>\n")
+                    .arg(QLatin1String(name));
+    }
+    return body;
 }
 
 } // namespace bench

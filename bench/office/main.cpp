@@ -28,13 +28,7 @@ constexpr int bookmarkCount = 100;
 
 QByteArray templateSource()
 {
-    QString body;
-    for (int i = 0; i < bookmarkCount; ++i) {
-        body += QStringLiteral("<text:p>Field %1: <text:bookmark-start text:name=\"Mark%1\"/>(empty)"
-                               "<text:bookmark-end text:name=\"Mark%1\"/></text:p>\n")
-                    .arg(i);
-    }
-    return bench::flatOdt(body);
+    return bench::flatOdt(bench::bookmarkParagraphs(bookmarkCount));
 }
 
 // The filling macro as the macro template would carry it: element 0 holds the count.

@@ -68,18 +68,7 @@ void collectMacroTimes(QtMsgType type, const QMessageLogContext& context, const 
 
 QByteArray templateBody()
 {
-    QString body;
-    for (int i = 0; i < bookmarkCount; ++i) {
-        body += QStringLiteral("<text:p>Field %1: <text:bookmark-start text:name=\"Mark%1\"/>(empty)"
-                               "<text:bookmark-end text:name=\"Mark%1\"/></text:p>\n")
-                    .arg(i);
-    }
-    for (const char* name : {"TableA", "TableB", "LinkA", "LinkB"}) {
-        body += QStringLiteral("<text:p>%1: <text:bookmark-start text:name=\"%1\"/>(empty)"
-                               "<text:bookmark-end text:name=\"%1\"/></text:p>\n")
-                    .arg(QLatin1String(name));
-    }
-    return bench::flatOdt(body);
+    return bench::flatOdt(bench::bookmarkParagraphs(bookmarkCount, {"TableA", "TableB", "LinkA", "LinkB"}));
 }
 
 QString table()
