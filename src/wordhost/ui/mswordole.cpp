@@ -51,12 +51,8 @@ public:
     {
         const bool ownWindow = m_owner.m_openOnce || m_owner.m_showMode == ShowMode::OwnWindow;
         m_owner.m_openOnce = false;
-        if (m_owner.m_showMode == ShowMode::Hidden && !ownWindow) {
-            office::LoadOptions o = options;
-            o.hidden = true;
-            shown = stRunning;
-            return office.loadBytes(bytes, o);
-        }
+        if (m_owner.m_showMode == ShowMode::Hidden && !ownWindow)
+            return HiddenPresenter().present(office, bytes, options, shown);
         if (!ownWindow) {
             try {
                 return showInPlace(office, bytes, options, shown);
