@@ -199,6 +199,8 @@ void TestOfficeMacros::proceduresAreEditedAsText()
     QVERIFY(!doc->removeBasicProcedure(module, QStringLiteral("DocReadOnly")));
     doc->addBasicProcedure(
         module, QStringLiteral("Public Function DocReadOnly()\nDocReadOnly=\"0\"\nEnd Function\n"));
+    // The same document runs the new text, not the macro it found before.
+    QCOMPARE(doc->callMacro(QStringLiteral("ThisDocument.DocReadOnly")).toString(), QStringLiteral("0"));
 
     const auto back = roundTrip(*m_office, *doc, Format::Ott, m_trusted);
     QCOMPARE(back->basicProcedure(module, QStringLiteral("DocReadOnly")),

@@ -111,6 +111,7 @@ std::unique_ptr<Document> makeDocument(std::shared_ptr<Session> session, std::sh
     p->session = session;
     p->log = std::move(log);
     p->trusted = options.trusted;
+    p->keepsScripts = options.hidden;
     try {
         guarded(*session, doing, [&] {
             p->model.set(component, UNO_QUERY);

@@ -113,12 +113,14 @@ QString Document::basicModule(const QString& module, const QString& libraryName)
 
 void Document::setBasicModule(const QString& module, const QString& source, const QString& libraryName)
 {
+    d->scripts.clear();
     d->call(QStringLiteral("writing the Basic module %1").arg(module),
             [&] { putModule(library(d->model, libraryName, true), module, source); });
 }
 
 void Document::removeBasicModule(const QString& module, const QString& libraryName)
 {
+    d->scripts.clear();
     d->call(QStringLiteral("removing the Basic module %1").arg(module), [&] {
         const Reference<css::container::XNameContainer> modules = library(d->model, libraryName, false);
         if (modules.is() && modules->hasByName(toOU(module)))
@@ -157,10 +159,15 @@ QVariant invoke(Document::Private& d, const QString& name, const Sequence<Any>& 
     }
     const QString url = scriptUrl(name);
     return d.call(QStringLiteral("running the macro %1").arg(name), [&] {
-        const Reference<css::script::provider::XScriptProvider> provider =
-            Reference<css::script::provider::XScriptProviderSupplier>(d.model, UNO_QUERY_THROW)
-                ->getScriptProvider();
-        const Reference<css::script::provider::XScript> script = provider->getScript(toOU(url));
+        Reference<css::script::provider::XScript> script = d.scripts.value(url);
+        if (!script.is()) {
+            const Reference<css::script::provider::XScriptProvider> provider =
+                Reference<css::script::provider::XScriptProviderSupplier>(d.model, UNO_QUERY_THROW)
+                    ->getScriptProvider();
+            script = provider->getScript(toOU(url));
+            if (d.keepsScripts)
+                d.scripts.insert(url, script);
+        }
         Sequence<sal_Int16> outIndex;
         Sequence<Any> outParams;
         return toVariant(script->invoke(params, outIndex, outParams));

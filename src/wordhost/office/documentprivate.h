@@ -8,6 +8,9 @@
 
 #include <com/sun/star/document/XDocumentEventListener.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/script/provider/XScript.hpp>
+
+#include <QHash>
 
 #include <atomic>
 #include <functional>
@@ -42,6 +45,10 @@ struct Document::Private
     int type = 0;
     bool trusted = false;
     bool closed = false;
+    // A hidden document's macros, found once: finding one costs two more round trips than running
+    // it. Emptied whenever we change the document's Basic; nobody else can, as nobody sees it.
+    bool keepsScripts = false;
+    QHash<QString, css::uno::Reference<css::script::provider::XScript>> scripts;
     std::shared_ptr<detail::ModifyState> modifyState = std::make_shared<detail::ModifyState>();
     css::uno::Reference<css::document::XDocumentEventListener> modifyListener;
     bool lastReportedModified = false;
