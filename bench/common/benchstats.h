@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <initializer_list>
 #include <vector>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -42,6 +45,23 @@ inline double timed(const std::function<void()>& f)
     t.start();
     f();
     return msSince(t);
+}
+
+// The processor time a process has used so far (user and system), in ms; -1 when unknown. Less at
+// the mercy of other load on the machine than wall time; counted in steps of the clock tick (10 ms),
+// so only a sum over many runs means much.
+inline double cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which ends with the last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 // A flat ODF text document whose body is the given paragraphs' XML.

@@ -1,9 +1,11 @@
 // The host's fill with a warm office: a template with 50 bookmarks, 2 tables of 20 rows and 2
 // linked files made into a document, filled through the macro template and stored as bytes (the
 // goal is 200 ms), with the time of each filling macro; the same with the linked files as Word
-// files; the same with every bookmark written call by call over the bridge instead; a real Word
+// files; the same from a Word template stored as a Word file; the same with every bookmark written
+// call by call over the bridge instead; made and stored without filling (the office's floor); a real Word
 // form of 122 text fields filled; and the office's cold start. Prints the median of several runs.
-//   bench_wordhost [runs]
+//   bench_wordhost [runs] [main]
+// With "main" only the first kind of fill is run (for profiling the office, e.g. with perf).
 
 #include "common/benchstats.h"
 #include "wordhost/office/office.h"
@@ -84,6 +86,7 @@ struct Setup
     QTemporaryDir dir;
     std::unique_ptr<office::Office> office;
     QString templatePath;
+    QString wordTemplatePath; // the same as .dotx
     dv::StringList answer;        // everything
     dv::StringList answerNoMarks; // tables and links only
     dv::StringList answerWord;    // everything, the linked files as .docx
@@ -142,6 +145,8 @@ struct Setup
         workspace->SetBookMarksList(ties);
         templatePath = dir.filePath(QStringLiteral("bench.ott"));
         workspace->SaveToFile(templatePath);
+        wordTemplatePath = dir.filePath(QStringLiteral("bench.dotx"));
+        workspace->SaveToFile(wordTemplatePath);
         workspace->DestroyDocument();
 
         for (int i = 0; i < bookmarkCount; ++i) {
@@ -163,6 +168,17 @@ struct Setup
             for (int i = 1; i <= 20; ++i)
                 formAnswer.append(QStringLiteral("Text%1=Value %1").arg(i), FillValue);
         }
+    }
+
+    // Made from the template and stored without activating it: what the office needs before any
+    // filling.
+    void madeAndStored(const QString& templ)
+    {
+        if (!kept)
+            kept = host();
+        kept->NewFromTemplate(templ);
+        kept->SaveToBytes();
+        kept->DestroyDocument();
     }
 
     // The documents tab keeps its host for the whole run.
@@ -221,6 +237,7 @@ int main(int argc, char** argv)
         "dorvalis.*.debug=false\ndorvalis.office.info=false\ndorvalis.filling.times.debug=true"));
     qInstallMessageHandler(collectMacroTimes);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const bool mainOnly = argc > 2 && qstrcmp(argv[2], "main") == 0;
 
     Setup setup;
     try {
@@ -232,15 +249,29 @@ int main(int argc, char** argv)
             setup.fill(templ, setup.answer, false);
             setup.fill(templ, setup.answerNoMarks, true);
             setup.fill(templ, setup.answerWord, false);
+            setup.fill(setup.wordTemplatePath, setup.answerWord, false);
             if (withForm)
                 setup.fill(setup.formPath, setup.formAnswer, false);
         }
-        std::vector<double> whole, word, bridge, fresh, form;
-        Split wholeSplit, wordSplit, formSplit;
+        std::vector<double> whole, word, bridge, fresh, form, dotx, floor, floorDotx;
+        Split wholeSplit, wordSplit, formSplit, dotxSplit;
+        double officeCpu = 0;
+        double ownCpu = 0;
         for (int i = 0; i < runs; ++i) {
+            const qint64 officePid = setup.office->processId();
+            const double officeBefore = bench::cpuMs(officePid);
+            const double ownBefore = bench::cpuMs(QCoreApplication::applicationPid());
             whole.push_back(timed([&] { setup.fill(templ, setup.answer, false, &wholeSplit); }));
+            officeCpu += bench::cpuMs(officePid) - officeBefore;
+            ownCpu += bench::cpuMs(QCoreApplication::applicationPid()) - ownBefore;
+            if (mainOnly)
+                continue;
             word.push_back(timed([&] { setup.fill(templ, setup.answerWord, false, &wordSplit); }));
             bridge.push_back(timed([&] { setup.fill(templ, setup.answerNoMarks, true); }));
+            dotx.push_back(
+                timed([&] { setup.fill(setup.wordTemplatePath, setup.answerWord, false, &dotxSplit); }));
+            floor.push_back(timed([&] { setup.madeAndStored(templ); }));
+            floorDotx.push_back(timed([&] { setup.madeAndStored(setup.wordTemplatePath); }));
             fresh.push_back(timed([&] { setup.fill(templ, setup.answer, false, nullptr, true); }));
             if (withForm)
                 form.push_back(
@@ -251,9 +282,17 @@ int main(int argc, char** argv)
             bookmarkCount, tableRows);
         report("made, filled through the macro template, stored (goal 200)", whole);
         wholeSplit.report();
+        std::printf("  processor time per run: the office %.0f ms, this program %.0f ms (mean of %d runs)\n",
+                    officeCpu / runs, ownCpu / runs, runs);
+        if (mainOnly)
+            return 0;
         report("the same, the linked files as .docx", word);
         wordSplit.report();
+        report("the same from a .dotx template, stored as .docx bytes", dotx);
+        dotxSplit.report();
         report("the same, bookmarks written call by call over the bridge", bridge);
+        report("made and stored, nothing filled (.ott to .odt)", floor);
+        report("made and stored, nothing filled (.dotx to .docx)", floorDotx);
         report("the first fill of a new host (macro template loaded)", fresh);
         if (withForm) {
             report("a real Word form (014760.docx, 122 text fields) as .dotx", form);
