@@ -3,6 +3,7 @@
 
 int main(int argc, char** argv)
 {
+    dv::preferX11Platform();
     dv::Application app(argc, argv);
     return dv::runProgram(app);
 }

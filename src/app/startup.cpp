@@ -29,6 +29,12 @@ void paintNow(QWidget& splash)
 
 } // namespace
 
+void preferX11Platform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 int runProgram(Application& app, const StartOptions& options)
 {
     auto splash = std::make_unique<TFSplash>();

@@ -19,6 +19,11 @@ struct StartOptions
     std::function<void(TMainWindow&)> beforeShow;
 };
 
+// Before the application object exists: unless a platform was chosen, the program runs on X11
+// wherever an X server is reachable (also under Wayland, through its X server), as the office's
+// view can be embedded in our window only there.
+void preferX11Platform();
+
 // The start-up sequence: splash, main window (FormCreate), the wait, splash gone, main window shown,
 // message loop. Returns the loop's exit code.
 int runProgram(Application& app, const StartOptions& options = {});
