@@ -11,6 +11,8 @@
 #include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/SystemDependentXWindow.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/WindowAttribute.hpp>
+#include <com/sun/star/awt/WindowDescriptor.hpp>
 #include <com/sun/star/awt/XSystemChildFactory.hpp>
 #include <com/sun/star/awt/XSystemDependentWindowPeer.hpp>
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
@@ -31,6 +33,7 @@
 #include <rtl/process.h>
 
 #include <atomic>
+#include <optional>
 
 namespace office {
 
@@ -149,7 +152,8 @@ struct EmbeddedFrame::Private
 
     Private(EmbeddedFrame* frame, Office& o) : q(frame), office(o) {}
 
-    void create(quint64 parent, QSize size);
+    // parent: our window to make the office's in, or none for a top-level window of the office.
+    void create(std::optional<quint64> parent, QSize size);
     void checkLoadable() const;
     template <class Load> std::unique_ptr<Document> show(Load&& load);
     FrameTarget target();
@@ -168,13 +172,15 @@ void FrameLink::post(const Notice& notice)
     }
 }
 
-void EmbeddedFrame::Private::create(quint64 parent, QSize size)
+void EmbeddedFrame::Private::create(std::optional<quint64> parent, QSize size)
 {
     if (runsHeadless(office))
         throw EmbeddingError(cannotShow.arg(QStringLiteral("the office runs without windows (headless)")));
     x11 = std::make_shared<X11Connection>();
-    if (const QString why = x11->unusableWindow(parent); !why.isEmpty())
-        throw EmbeddingError(cannotShow.arg(why));
+    if (parent) {
+        if (const QString why = x11->unusableWindow(*parent); !why.isEmpty())
+            throw EmbeddingError(cannotShow.arg(why));
+    }
     session = runningSession(office);
     link->session = session;
     {
@@ -185,15 +191,28 @@ void EmbeddedFrame::Private::create(quint64 parent, QSize size)
     try {
         guarded(*session, QStringLiteral("making the office's window inside ours"), [&] {
             toolkit = css::awt::Toolkit::create(session->context);
-            const Reference<css::awt::XSystemChildFactory> factory(toolkit, UNO_QUERY_THROW);
             const Sequence<sal_Int8> pid = ourProcessId();
-            const Reference<css::awt::XWindowPeer> peer = factory->createSystemChild(
-                Any(sal_Int64(parent)), pid, css::lang::SystemDependent::SYSTEM_XWINDOW);
+            Reference<css::awt::XWindowPeer> peer;
+            if (parent) {
+                const Reference<css::awt::XSystemChildFactory> factory(toolkit, UNO_QUERY_THROW);
+                peer = factory->createSystemChild(Any(sal_Int64(*parent)), pid,
+                                                  css::lang::SystemDependent::SYSTEM_XWINDOW);
+            } else {
+                css::awt::WindowDescriptor top;
+                top.Type = css::awt::WindowClass_TOP;
+                top.WindowServiceName = "window";
+                top.ParentIndex = -1;
+                top.Bounds = css::awt::Rectangle(0, 0, size.width(), size.height());
+                top.WindowAttributes = css::awt::WindowAttribute::BORDER | css::awt::WindowAttribute::MOVEABLE |
+                                       css::awt::WindowAttribute::SIZEABLE | css::awt::WindowAttribute::CLOSEABLE;
+                peer = toolkit->createWindow(top);
+            }
             window.set(peer, UNO_QUERY);
             if (!window.is()) {
-                throw EmbeddingError(
-                    cannotShow.arg(QStringLiteral("the office could not make its window inside window 0x%1")
-                                       .arg(parent, 0, 16)));
+                throw EmbeddingError(cannotShow.arg(
+                    parent ? QStringLiteral("the office could not make its window inside window 0x%1")
+                                 .arg(*parent, 0, 16)
+                           : QStringLiteral("the office could not make a window of its own")));
             }
             css::awt::SystemDependentXWindow handle;
             const Reference<css::awt::XSystemDependentWindowPeer> system(peer, UNO_QUERY);
@@ -221,7 +240,10 @@ void EmbeddedFrame::Private::create(quint64 parent, QSize size)
                 ->addTerminateListener(terminateWatcher);
 
             link->desktop->getFrames()->append(frame);
-            window->setPosSize(0, 0, size.width(), size.height(), css::awt::PosSize::POSSIZE);
+            if (parent)
+                window->setPosSize(0, 0, size.width(), size.height(), css::awt::PosSize::POSSIZE);
+            else
+                window->setPosSize(0, 0, size.width(), size.height(), css::awt::PosSize::SIZE);
             window->setVisible(true);
         });
     } catch (...) {
@@ -443,6 +465,12 @@ EmbeddedFrame::EmbeddedFrame(Office& office, quint64 window, QSize size, QObject
     : QObject(parent), d(std::make_unique<Private>(this, office))
 {
     d->create(window, size);
+}
+
+EmbeddedFrame::EmbeddedFrame(Office& office, OwnWindow, QSize size, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(this, office))
+{
+    d->create(std::nullopt, size);
 }
 
 EmbeddedFrame::~EmbeddedFrame()

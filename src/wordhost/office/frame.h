@@ -72,6 +72,14 @@ public:
     // run with windows (OfficeOptions::headless false). Throws EmbeddingError when the office cannot
     // show documents in that window, dv::Error when the office fails.
     EmbeddedFrame(Office& office, quint64 window, QSize size, QObject* parent = nullptr);
+    // The same in a top-level window of the office instead of one inside ours, for a document opened
+    // in the office's own window: the same interception (also of the window's close button, which
+    // asks closeRequested()), a window the user can move and close. size in device pixels. Throws
+    // EmbeddingError when the office runs without windows.
+    struct OwnWindow
+    {
+    };
+    EmbeddedFrame(Office& office, OwnWindow, QSize size, QObject* parent = nullptr);
     // Closes the frame and the document still shown in it.
     ~EmbeddedFrame() override;
 

@@ -41,7 +41,8 @@ namespace {
 
 // The office's commands by name (".uno:Save"), and what becomes of them in our frame.
 const char* const hostSaveCommands[] = {"Save", "SaveAll"};
-const char* const hostCloseCommands[] = {"CloseDoc", "CloseWin", "Quit"};
+// CloseFrame: the close button of a window of the office's own.
+const char* const hostCloseCommands[] = {"CloseDoc", "CloseWin", "CloseFrame", "Quit"};
 // A copy: the document stays ours and keeps its unsaved changes for our Save.
 const char* const saveCopyCommands[] = {"SaveAs"};
 // Documents other than ours, or ours reloaded or shown twice.

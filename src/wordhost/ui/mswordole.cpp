@@ -44,7 +44,11 @@ class TMSWordOle::Embedding : public DocumentPresenter
 {
 public:
     explicit Embedding(TMSWordOle& owner) : m_owner(owner) {}
-    ~Embedding() override { dropFrame(); }
+    ~Embedding() override
+    {
+        dropFrame();
+        dropOwnWindow();
+    }
 
     std::unique_ptr<office::Document> present(office::Office& office, const QByteArray& bytes,
                                               const office::LoadOptions& options, TDocState& shown) override
@@ -63,18 +67,75 @@ public:
                     TMSWordOle::tr("The document opens in the office's own window: %1").arg(e.message()));
             }
         }
+        shown = stOpen;
+        try {
+            return showInOwnWindow(office, bytes, options);
+        } catch (const office::EmbeddingError&) {
+            // An office without windows: it runs the document, nobody sees it.
+        }
         office::LoadOptions o = options;
         o.hidden = false;
-        std::unique_ptr<office::Document> doc = office.loadBytes(bytes, o);
-        shown = stOpen;
+        return office.loadBytes(bytes, o);
+    }
+
+    void withdraw(office::Document&) override
+    {
+        dropFrame();
+        dropOwnWindow();
+    }
+
+    // The frame in our window, when the document is shown in place.
+    office::EmbeddedFrame* frame() const { return m_frame.get(); }
+    office::EmbeddedFrame* ownWindow() const { return m_ownWindow.get(); }
+
+private:
+    // In a window of the office's own, with the same interception as in place: its Save and Close
+    // (also its close button) are ours, and the host hears when the office closes it.
+    std::unique_ptr<office::Document> showInOwnWindow(office::Office& office, const QByteArray& bytes,
+                                                      const office::LoadOptions& options)
+    {
+        dropOwnWindow();
+        const QSize size = QSize(960, 720) * m_owner.devicePixelRatio();
+        auto frame = std::make_unique<office::EmbeddedFrame>(office, office::EmbeddedFrame::OwnWindow{}, size);
+        connectFrame(*frame);
+        std::unique_ptr<office::Document> doc = frame->loadBytes(bytes, options);
+        m_ownWindow = std::move(frame);
         return doc;
     }
 
-    void withdraw(office::Document&) override { dropFrame(); }
+    void connectFrame(office::EmbeddedFrame& frame)
+    {
+        QObject::connect(&frame, &office::EmbeddedFrame::saveRequested, &m_owner, &TMSWordOle::saveRequested);
+        QObject::connect(&frame, &office::EmbeddedFrame::closeRequested, &m_owner, &TMSWordOle::closeRequested);
+        QObject::connect(&frame, &office::EmbeddedFrame::shortcutPressed, &m_owner,
+                         [this](QKeyCombination key) { runShortcut(key); });
+        QObject::connect(&frame, &office::EmbeddedFrame::viewLost, &m_owner,
+                         [this, f = &frame](office::ViewLoss, const QString& message) {
+                             if (f == m_ownWindow.get())
+                                 ownWindowLost(message);
+                             else
+                                 viewLost(message);
+                         });
+    }
 
-    office::EmbeddedFrame* frame() const { return m_frame.get(); }
+    void ownWindowLost(const QString& message)
+    {
+        qCInfo(lcHostUi).noquote() << "the document's own window went away:" << message;
+        const QByteArray content = m_ownWindow->contentAtLoss();
+        m_ownWindow.release()->deleteLater();
+        m_owner.m_host->documentLost(content);
+        if (!message.isEmpty())
+            Q_EMIT m_owner.m_host->statusMessage(message);
+    }
 
-private:
+    void dropOwnWindow()
+    {
+        if (!m_ownWindow)
+            return;
+        m_ownWindow->close();
+        m_ownWindow.reset();
+    }
+
     std::unique_ptr<office::Document> showInPlace(office::Office& office, const QByteArray& bytes,
                                                   const office::LoadOptions& options, TDocState& shown)
     {
@@ -90,14 +151,7 @@ private:
         m_owner.placeViewArea();
         area->show();
         auto frame = std::make_unique<office::EmbeddedFrame>(office, area->winId(), m_owner.viewPixelSize());
-        QObject::connect(frame.get(), &office::EmbeddedFrame::saveRequested, &m_owner,
-                         &TMSWordOle::saveRequested);
-        QObject::connect(frame.get(), &office::EmbeddedFrame::closeRequested, &m_owner,
-                         &TMSWordOle::closeRequested);
-        QObject::connect(frame.get(), &office::EmbeddedFrame::shortcutPressed, &m_owner,
-                         [this](QKeyCombination key) { runShortcut(key); });
-        QObject::connect(frame.get(), &office::EmbeddedFrame::viewLost, &m_owner,
-                         [this](office::ViewLoss, const QString& message) { viewLost(message); });
+        connectFrame(*frame);
         std::unique_ptr<office::Document> doc;
         try {
             doc = frame->loadBytes(bytes, options);
@@ -169,6 +223,7 @@ private:
 
     TMSWordOle& m_owner;
     std::unique_ptr<office::EmbeddedFrame> m_frame;
+    std::unique_ptr<office::EmbeddedFrame> m_ownWindow;
 };
 
 TMSWordOle::TMSWordOle(QWidget* parent)
@@ -200,6 +255,11 @@ void TMSWordOle::setShowMode(ShowMode mode)
 office::EmbeddedFrame* TMSWordOle::embeddedFrame() const
 {
     return m_embedding->frame();
+}
+
+office::EmbeddedFrame* TMSWordOle::ownWindowFrame() const
+{
+    return m_embedding->ownWindow();
 }
 
 QWidget* TMSWordOle::viewArea()

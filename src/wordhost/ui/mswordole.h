@@ -67,7 +67,8 @@ public:
         Hidden,
         // The office's view inside the control (needs X11); where that fails, OwnWindow.
         InPlace,
-        // In the office's own window (State stOpen, the control hatched).
+        // In the office's own window (State stOpen, the control hatched); its Save, Close and close
+        // button are the control's saveRequested and closeRequested, as in place.
         OwnWindow,
     };
     Q_ENUM(ShowMode)
@@ -125,6 +126,9 @@ public:
     QString inPlaceFailure() const { return m_inPlaceFailure; }
     // The office's frame showing the document in place; null otherwise.
     office::EmbeddedFrame* embeddedFrame() const;
+    // The office's frame showing the document in a window of the office's own (stOpen); null
+    // otherwise, also when the office runs without windows.
+    office::EmbeddedFrame* ownWindowFrame() const;
     // For tests on an X server: in-place activation fails with this reason, as on a window system
     // that cannot embed the office (empty: as the window system says).
     void simulateEmbeddingRefusal(const QString& reason) { m_simulatedRefusal = reason; }

@@ -373,12 +373,40 @@ void TestHostEmbed::refusedEmbeddingOpensTheOfficeWindow()
     QVERIFY(messages.last().at(0).toString().contains(QStringLiteral("no X11 here")));
     QVERIFY(!m_control->embeddedFrame());
     QCOMPARE(m_control->DocumentObject()->text(), QStringLiteral("own window"));
+    // The office's Save, Close and close button in its window are ours; the window stays.
+    office::EmbeddedFrame* own = m_control->ownWindowFrame();
+    QVERIFY(own);
+    QSignalSpy saves(m_control, &TMSWordOle::saveRequested);
+    QSignalSpy closes(m_control, &TMSWordOle::closeRequested);
+    QVERIFY(own->dispatch(QStringLiteral(".uno:Save")));
+    QTRY_COMPARE(saves.count(), 1);
+    for (const char* command : {".uno:CloseDoc", ".uno:CloseFrame"})
+        QVERIFY(own->dispatch(QLatin1String(command)));
+    QTRY_COMPARE(closes.count(), 2);
+    QVERIFY(own->officeWindow());
+    m_x->askToClose(Window(own->officeWindow()));
+    QTRY_COMPARE(closes.count(), 3);
+    QCOMPARE(m_control->State(), wordhost::stOpen);
     // Everything else works: changed, closed, parked.
     m_control->DocumentObject()->appendParagraph(QStringLiteral("more"));
     QTRY_VERIFY(!m_control->IsSaved());
     m_control->CloseDocument();
     QCOMPARE(m_control->State(), wordhost::stLoaded);
+    QVERIFY(!m_control->ownWindowFrame());
     QCOMPARE(f.reopen(m_control->host().ParkedData())->text(), QStringLiteral("own window\nmore"));
+
+    // Closed by the office itself, the document's content stays with the host.
+    m_control->ActivateDocument();
+    QCOMPARE(m_control->State(), wordhost::stOpen);
+    m_control->DocumentObject()->appendParagraph(QStringLiteral("and more"));
+    office::LoadOptions trusted;
+    trusted.trusted = true;
+    const auto closer = f.office->newDocument(trusted);
+    closer->setBasicModule(QStringLiteral("Closer"), QStringLiteral("Sub CloseIt(doc)\n  doc.close(True)\nEnd Sub\n"));
+    closer->callMacroFor(*m_control->DocumentObject(), QStringLiteral("Closer.CloseIt"));
+    QTRY_COMPARE(m_control->State(), wordhost::stLoaded);
+    QVERIFY(!m_control->ownWindowFrame());
+    QCOMPARE(f.reopen(m_control->host().ParkedData())->text(), QStringLiteral("own window\nmore\nand more"));
 }
 
 int main(int argc, char** argv)

@@ -204,6 +204,23 @@ public:
             pressKeys({c == QLatin1Char(' ') ? KeySym(XK_space) : KeySym(c.unicode())});
     }
 
+    // What a window manager's close button does: asks the top-level window above w to close.
+    void askToClose(Window w) const
+    {
+        Window top = w;
+        for (Window p = parentOf(top); p && p != DefaultRootWindow(m_display); p = parentOf(p))
+            top = p;
+        XEvent e = {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = top;
+        e.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, top, False, NoEventMask, &e);
+        XSync(m_display, False);
+    }
+
 private:
     Display* m_display;
 };
