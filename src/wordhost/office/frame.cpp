@@ -152,8 +152,9 @@ struct EmbeddedFrame::Private
 
     Private(EmbeddedFrame* frame, Office& o) : q(frame), office(o) {}
 
-    // parent: our window to make the office's in, or none for a top-level window of the office.
-    void create(std::optional<quint64> parent, QSize size);
+    // parent: our window to make the office's in (at place's size), or none for a top-level window
+    // of the office at place.
+    void create(std::optional<quint64> parent, QRect place);
     void checkLoadable() const;
     template <class Load> std::unique_ptr<Document> show(Load&& load);
     FrameTarget target();
@@ -172,7 +173,7 @@ void FrameLink::post(const Notice& notice)
     }
 }
 
-void EmbeddedFrame::Private::create(std::optional<quint64> parent, QSize size)
+void EmbeddedFrame::Private::create(std::optional<quint64> parent, QRect place)
 {
     if (runsHeadless(office))
         throw EmbeddingError(cannotShow.arg(QStringLiteral("the office runs without windows (headless)")));
@@ -202,7 +203,7 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QSize size)
                 top.Type = css::awt::WindowClass_TOP;
                 top.WindowServiceName = "window";
                 top.ParentIndex = -1;
-                top.Bounds = css::awt::Rectangle(0, 0, size.width(), size.height());
+                top.Bounds = css::awt::Rectangle(place.x(), place.y(), place.width(), place.height());
                 top.WindowAttributes = css::awt::WindowAttribute::BORDER | css::awt::WindowAttribute::MOVEABLE |
                                        css::awt::WindowAttribute::SIZEABLE | css::awt::WindowAttribute::CLOSEABLE;
                 peer = toolkit->createWindow(top);
@@ -241,9 +242,9 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QSize size)
 
             link->desktop->getFrames()->append(frame);
             if (parent)
-                window->setPosSize(0, 0, size.width(), size.height(), css::awt::PosSize::POSSIZE);
+                window->setPosSize(0, 0, place.width(), place.height(), css::awt::PosSize::POSSIZE);
             else
-                window->setPosSize(0, 0, size.width(), size.height(), css::awt::PosSize::SIZE);
+                window->setPosSize(place.x(), place.y(), place.width(), place.height(), css::awt::PosSize::POSSIZE);
             window->setVisible(true);
         });
     } catch (...) {
@@ -464,13 +465,13 @@ QString EmbeddedFrame::unavailableReason(const QString& windowSystem)
 EmbeddedFrame::EmbeddedFrame(Office& office, quint64 window, QSize size, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>(this, office))
 {
-    d->create(window, size);
+    d->create(window, QRect(QPoint(), size));
 }
 
-EmbeddedFrame::EmbeddedFrame(Office& office, OwnWindow, QSize size, QObject* parent)
+EmbeddedFrame::EmbeddedFrame(Office& office, const OwnWindow& window, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>(this, office))
 {
-    d->create(std::nullopt, size);
+    d->create(std::nullopt, window.placement);
 }
 
 EmbeddedFrame::~EmbeddedFrame()

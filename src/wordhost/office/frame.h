@@ -7,6 +7,7 @@
 #include <QKeyCombination>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
@@ -74,12 +75,14 @@ public:
     EmbeddedFrame(Office& office, quint64 window, QSize size, QObject* parent = nullptr);
     // The same in a top-level window of the office instead of one inside ours, for a document opened
     // in the office's own window: the same interception (also of the window's close button, which
-    // asks closeRequested()), a window the user can move and close. size in device pixels. Throws
-    // EmbeddingError when the office runs without windows.
+    // asks closeRequested()), a window the user can move and close. Throws EmbeddingError when the
+    // office runs without windows.
     struct OwnWindow
     {
+        // Where on the screen, in device pixels.
+        QRect placement;
     };
-    EmbeddedFrame(Office& office, OwnWindow, QSize size, QObject* parent = nullptr);
+    EmbeddedFrame(Office& office, const OwnWindow& window, QObject* parent = nullptr);
     // Closes the frame and the document still shown in it.
     ~EmbeddedFrame() override;
 

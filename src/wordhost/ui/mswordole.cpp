@@ -95,8 +95,13 @@ private:
                                                       const office::LoadOptions& options)
     {
         dropOwnWindow();
-        const QSize size = QSize(960, 720) * m_owner.devicePixelRatio();
-        auto frame = std::make_unique<office::EmbeddedFrame>(office, office::EmbeddedFrame::OwnWindow{}, size);
+        // Over our window, as large as it is.
+        const QWidget* top = m_owner.window();
+        const QRect over = top->isVisible() ? top->frameGeometry() : QRect(0, 0, 960, 720);
+        const qreal scale = m_owner.devicePixelRatio();
+        office::EmbeddedFrame::OwnWindow window;
+        window.placement = QRect((QPointF(over.topLeft()) * scale).toPoint(), over.size() * scale);
+        auto frame = std::make_unique<office::EmbeddedFrame>(office, window);
         connectFrame(*frame);
         std::unique_ptr<office::Document> doc = frame->loadBytes(bytes, options);
         m_ownWindow = std::move(frame);
