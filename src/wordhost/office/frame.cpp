@@ -16,6 +16,7 @@
 #include <com/sun/star/awt/XSystemChildFactory.hpp>
 #include <com/sun/star/awt/XSystemDependentWindowPeer.hpp>
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
+#include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XUserInputInterception.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -149,6 +150,8 @@ struct EmbeddedFrame::Private
     QMetaObject::Connection officeEnd;
     bool gone = false;
     bool loaded = false;
+    // A top-level window of the office, not one inside ours.
+    bool ownWindow = false;
 
     Private(EmbeddedFrame* frame, Office& o) : q(frame), office(o) {}
 
@@ -471,6 +474,7 @@ EmbeddedFrame::EmbeddedFrame(Office& office, quint64 window, QSize size, QObject
 EmbeddedFrame::EmbeddedFrame(Office& office, const OwnWindow& window, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>(this, office))
 {
+    d->ownWindow = true;
     d->create(std::nullopt, window.placement);
 }
 
@@ -556,6 +560,8 @@ bool EmbeddedFrame::giveFocus()
     try {
         guarded(*d->session, QStringLiteral("giving the office the keyboard"), [&] {
             const Reference<css::awt::XToolkitExperimental> toolkit(d->toolkit, UNO_QUERY_THROW);
+            if (const Reference<css::awt::XTopWindow> top{d->window, UNO_QUERY}; d->ownWindow && top.is())
+                top->toFront();
             if (const Reference<css::awt::XWindow> view = d->frame->getComponentWindow(); view.is())
                 view->setFocus();
             toolkit->processEventsToIdle();

@@ -103,7 +103,8 @@ public:
     void resize(QSize size);
     // Gives the office the keyboard (call it when our host area takes the focus); returns once the
     // office has taken it, so that nothing typed right after is lost. A click into the document
-    // takes the keyboard by itself. False when the office's window cannot take it (not shown).
+    // takes the keyboard by itself. False when the office's window cannot take it (not shown). An
+    // own window of the office comes to the front first.
     bool giveFocus();
     // Returns when the office has done what was pending for its windows (layout, painting).
     void settle();

@@ -353,12 +353,20 @@ void TMSWordOle::runVerb(int number)
         m_host->ActivateDocument();
         if (office::EmbeddedFrame* frame = m_embedding->frame())
             frame->giveFocus();
+        else if (office::EmbeddedFrame* own = m_embedding->ownWindow())
+            own->giveFocus();
         return;
     }
 }
 
 void TMSWordOle::activateByUser()
 {
+    // A document in the office's own window: that window comes to the front.
+    if (m_host->State() == stOpen) {
+        if (office::EmbeddedFrame* own = m_embedding->ownWindow())
+            own->giveFocus();
+        return;
+    }
     if (m_host->State() >= stRunning)
         return;
     try {

@@ -386,6 +386,12 @@ void TestHostEmbed::refusedEmbeddingOpensTheOfficeWindow()
     QVERIFY(own->officeWindow());
     m_x->askToClose(Window(own->officeWindow()));
     QTRY_COMPARE(closes.count(), 3);
+    // Activated again from our window, the office's window comes back with the keyboard.
+    QVERIFY(office::EmbeddedFrame::giveKeyboardTo(m_window->winId()));
+    QTRY_COMPARE(m_x->focusWindow(), Window(m_window->winId()));
+    m_control->DoVerb(0);
+    const Window theirs = Window(own->officeWindow());
+    QTRY_VERIFY(m_x->focusWindow() == theirs || m_x->isDescendant(m_x->focusWindow(), theirs));
     QCOMPARE(m_control->State(), wordhost::stOpen);
     // Everything else works: changed, closed, parked.
     m_control->DocumentObject()->appendParagraph(QStringLiteral("more"));
