@@ -86,7 +86,7 @@ struct Setup
     QTemporaryDir dir;
     std::unique_ptr<office::Office> office;
     QString templatePath;
-    QString wordTemplatePath; // the same as .dotx
+    QString wordTemplatePath;     // the same as .dotx
     dv::StringList answer;        // everything
     dv::StringList answerNoMarks; // tables and links only
     dv::StringList answerWord;    // everything, the linked files as .docx

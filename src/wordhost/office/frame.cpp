@@ -207,8 +207,9 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QRect place)
                 top.WindowServiceName = "window";
                 top.ParentIndex = -1;
                 top.Bounds = css::awt::Rectangle(place.x(), place.y(), place.width(), place.height());
-                top.WindowAttributes = css::awt::WindowAttribute::BORDER | css::awt::WindowAttribute::MOVEABLE |
-                                       css::awt::WindowAttribute::SIZEABLE | css::awt::WindowAttribute::CLOSEABLE;
+                top.WindowAttributes =
+                    css::awt::WindowAttribute::BORDER | css::awt::WindowAttribute::MOVEABLE |
+                    css::awt::WindowAttribute::SIZEABLE | css::awt::WindowAttribute::CLOSEABLE;
                 peer = toolkit->createWindow(top);
             }
             window.set(peer, UNO_QUERY);
@@ -247,7 +248,8 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QRect place)
             if (parent)
                 window->setPosSize(0, 0, place.width(), place.height(), css::awt::PosSize::POSSIZE);
             else
-                window->setPosSize(place.x(), place.y(), place.width(), place.height(), css::awt::PosSize::POSSIZE);
+                window->setPosSize(place.x(), place.y(), place.width(), place.height(),
+                                   css::awt::PosSize::POSSIZE);
             window->setVisible(true);
         });
     } catch (...) {

@@ -111,7 +111,8 @@ private:
     void connectFrame(office::EmbeddedFrame& frame)
     {
         QObject::connect(&frame, &office::EmbeddedFrame::saveRequested, &m_owner, &TMSWordOle::saveRequested);
-        QObject::connect(&frame, &office::EmbeddedFrame::closeRequested, &m_owner, &TMSWordOle::closeRequested);
+        QObject::connect(&frame, &office::EmbeddedFrame::closeRequested, &m_owner,
+                         &TMSWordOle::closeRequested);
         QObject::connect(&frame, &office::EmbeddedFrame::shortcutPressed, &m_owner,
                          [this](QKeyCombination key) { runShortcut(key); });
         QObject::connect(&frame, &office::EmbeddedFrame::viewLost, &m_owner,

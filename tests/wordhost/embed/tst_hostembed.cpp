@@ -408,7 +408,8 @@ void TestHostEmbed::refusedEmbeddingOpensTheOfficeWindow()
     office::LoadOptions trusted;
     trusted.trusted = true;
     const auto closer = f.office->newDocument(trusted);
-    closer->setBasicModule(QStringLiteral("Closer"), QStringLiteral("Sub CloseIt(doc)\n  doc.close(True)\nEnd Sub\n"));
+    closer->setBasicModule(QStringLiteral("Closer"),
+                           QStringLiteral("Sub CloseIt(doc)\n  doc.close(True)\nEnd Sub\n"));
     closer->callMacroFor(*m_control->DocumentObject(), QStringLiteral("Closer.CloseIt"));
     QTRY_COMPARE(m_control->State(), wordhost::stLoaded);
     QVERIFY(!m_control->ownWindowFrame());
