@@ -155,8 +155,8 @@ struct EmbeddedFrame::Private
 
     Private(EmbeddedFrame* frame, Office& o) : q(frame), office(o) {}
 
-    // parent: our window to make the office's in (at place's size), or none for a top-level window
-    // of the office at place.
+    // parent: our window to make the office's in, or none for a top-level window of the office;
+    // place: where, within the parent or on the screen.
     void create(std::optional<quint64> parent, QRect place);
     void checkLoadable() const;
     template <class Load> std::unique_ptr<Document> show(Load&& load);
@@ -180,6 +180,7 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QRect place)
 {
     if (runsHeadless(office))
         throw EmbeddingError(cannotShow.arg(QStringLiteral("the office runs without windows (headless)")));
+    ownWindow = !parent;
     x11 = std::make_shared<X11Connection>();
     if (parent) {
         if (const QString why = x11->unusableWindow(*parent); !why.isEmpty())
@@ -192,8 +193,10 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QRect place)
         link->target = q;
         link->keys = defaultShortcutKeys();
     }
+    const QString doing = parent ? QStringLiteral("making the office's window inside ours")
+                                 : QStringLiteral("making the office's own window");
     try {
-        guarded(*session, QStringLiteral("making the office's window inside ours"), [&] {
+        guarded(*session, doing, [&] {
             toolkit = css::awt::Toolkit::create(session->context);
             const Sequence<sal_Int8> pid = ourProcessId();
             Reference<css::awt::XWindowPeer> peer;
@@ -245,11 +248,8 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QRect place)
                 ->addTerminateListener(terminateWatcher);
 
             link->desktop->getFrames()->append(frame);
-            if (parent)
-                window->setPosSize(0, 0, place.width(), place.height(), css::awt::PosSize::POSSIZE);
-            else
-                window->setPosSize(place.x(), place.y(), place.width(), place.height(),
-                                   css::awt::PosSize::POSSIZE);
+            window->setPosSize(place.x(), place.y(), place.width(), place.height(),
+                               css::awt::PosSize::POSSIZE);
             window->setVisible(true);
         });
     } catch (...) {
@@ -476,7 +476,6 @@ EmbeddedFrame::EmbeddedFrame(Office& office, quint64 window, QSize size, QObject
 EmbeddedFrame::EmbeddedFrame(Office& office, const OwnWindow& window, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>(this, office))
 {
-    d->ownWindow = true;
     d->create(std::nullopt, window.placement);
 }
 

@@ -54,6 +54,8 @@ private:
         return QRect(QPoint(b, b), (m_control->size() - QSize(2 * b, 2 * b)) * m_control->devicePixelRatio());
     }
     quint64 officeWindowOf(TMSWordOle* control) const;
+    // The office closes the control's document by itself, as a macro would.
+    void officeClosesTheDocument();
 
     HostFixture f;
     std::unique_ptr<x11probe::Probe> m_x;
@@ -132,6 +134,16 @@ void TestHostEmbed::newControl()
     m_control->setShowMode(TMSWordOle::ShowMode::InPlace);
     m_layout->insertWidget(1, m_control, 1);
     QTRY_VERIFY(m_control->isVisible() && m_control->height() > 300);
+}
+
+void TestHostEmbed::officeClosesTheDocument()
+{
+    office::LoadOptions trusted;
+    trusted.trusted = true;
+    const auto closer = f.office->newDocument(trusted);
+    closer->setBasicModule(QStringLiteral("Closer"),
+                           QStringLiteral("Sub CloseIt(doc)\n  doc.close(True)\nEnd Sub\n"));
+    closer->callMacroFor(*m_control->DocumentObject(), QStringLiteral("Closer.CloseIt"));
 }
 
 quint64 TestHostEmbed::officeWindowOf(TMSWordOle* control) const
@@ -340,12 +352,7 @@ void TestHostEmbed::officeClosesTheView()
         QTest::qWait(200);
         m_x->pressKeys({XK_Control_L, XK_w});
     } else {
-        office::LoadOptions trusted;
-        trusted.trusted = true;
-        const auto closer = f.office->newDocument(trusted);
-        closer->setBasicModule(QStringLiteral("Closer"),
-                               QStringLiteral("Sub CloseIt(doc)\n  doc.close(True)\nEnd Sub\n"));
-        closer->callMacroFor(*m_control->DocumentObject(), QStringLiteral("Closer.CloseIt"));
+        officeClosesTheDocument();
     }
     QTRY_COMPARE(m_control->State(), wordhost::stLoaded);
     QCOMPARE(deactivated.count(), 1);
@@ -405,12 +412,7 @@ void TestHostEmbed::refusedEmbeddingOpensTheOfficeWindow()
     m_control->ActivateDocument();
     QCOMPARE(m_control->State(), wordhost::stOpen);
     m_control->DocumentObject()->appendParagraph(QStringLiteral("and more"));
-    office::LoadOptions trusted;
-    trusted.trusted = true;
-    const auto closer = f.office->newDocument(trusted);
-    closer->setBasicModule(QStringLiteral("Closer"),
-                           QStringLiteral("Sub CloseIt(doc)\n  doc.close(True)\nEnd Sub\n"));
-    closer->callMacroFor(*m_control->DocumentObject(), QStringLiteral("Closer.CloseIt"));
+    officeClosesTheDocument();
     QTRY_COMPARE(m_control->State(), wordhost::stLoaded);
     QVERIFY(!m_control->ownWindowFrame());
     QCOMPARE(f.reopen(m_control->host().ParkedData())->text(), QStringLiteral("own window\nmore\nand more"));
