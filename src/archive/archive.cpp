@@ -34,6 +34,8 @@ bool createIfMissing(const QString& path)
         fail(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
     QStringList statements = sqlite::initialArchiveStatements();
     statements.prepend(QStringLiteral("BEGIN"));
+    // Made in WAL, so that opening it later never has to write it first.
+    statements.prepend(QStringLiteral("PRAGMA journal_mode=WAL"));
     statements.append(QStringLiteral("COMMIT"));
     for (const QString& s : statements) {
         char* err = nullptr;

@@ -20,6 +20,14 @@ public:
     using dv::Error::Error;
 };
 
+// A statement that waited for another connection's lock longer than the archive waits: another
+// program holds the archive. Nothing of the statement was done.
+class ArchiveBusy : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 // The column kinds the data layer reports, from a column's declared type.
 enum class FieldType
 {
@@ -90,6 +98,39 @@ public:
     virtual bool tableExists(const QString& table) = 0;
 
     virtual QString path() const = 0;
+
+    // Transactions nest: the outermost takes the write lock at once, inner ones are savepoints.
+    // Use archive::Transaction rather than these.
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() = 0;
+};
+
+// One unit of work: rolled back unless commit() was called, also when an exception leaves the scope.
+class Transaction
+{
+public:
+    explicit Transaction(Connection& db) : m_db(db) { m_db.beginTransaction(); }
+    ~Transaction()
+    {
+        if (m_open) {
+            try {
+                m_db.rollbackTransaction();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        m_db.commitTransaction();
+        m_open = false;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& m_db;
+    bool m_open = true;
 };
 
 } // namespace archive

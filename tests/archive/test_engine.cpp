@@ -2,6 +2,7 @@
 
 #include "archivefixture.h"
 
+#include "archive/busywait.h"
 #include "archive/dataset.h"
 #include "archive/values.h"
 
@@ -9,6 +10,10 @@
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace archive;
 
@@ -23,6 +28,9 @@ private Q_SLOTS:
     void datesAndBinaryRoundTrip();
     void writeIsSeenAtOnceByASecondConnection();
     void twoProcessesNeverDrawTheSameKey();
+    void writeWaitsOutALockHeldBriefly();
+    void lockHeldLongGivesAClearMessage();
+    void transactionsNestAndRollBack();
     void sharedDatasetEditPostCancel();
     void sharedDatasetPostsToATableWithoutKey();
     void failedPostKeepsTheEdit();
@@ -173,7 +181,10 @@ void TestEngine::twoProcessesNeverDrawTheSameKey()
     QSet<qint64> keys;
     for (QProcess* p : {&p1, &p2}) {
         QVERIFY(p->waitForFinished(120000));
-        QCOMPARE(p->exitCode(), 0);
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                 qPrintable(QStringLiteral("dv_drawkeys ended with %1: %2")
+                                .arg(p->exitCode())
+                                .arg(QString::fromLocal8Bit(p->readAllStandardError()))));
         const QList<QByteArray> lines = p->readAllStandardOutput().split('\n');
         for (const QByteArray& l : lines)
             if (!l.isEmpty())
@@ -181,6 +192,116 @@ void TestEngine::twoProcessesNeverDrawTheSameKey()
     }
     QCOMPARE(keys.size(), 2000);
     QCOMPARE(NextKey(*a.db, "ID"), 2001);
+}
+
+namespace {
+
+// Another connection that takes the archive's write lock and holds it for holdMs.
+class LockHolder
+{
+public:
+    LockHolder(const QString& path, int holdMs)
+    {
+        m_thread = std::thread([this, p = path.toUtf8(), holdMs] {
+            sqlite3* raw = nullptr;
+            sqlite3_open(p.constData(), &raw);
+            const bool ok = sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            m_held = ok ? 1 : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+        });
+        while (m_held == 0)
+            std::this_thread::yield();
+    }
+    ~LockHolder() { m_thread.join(); }
+    bool held() const { return m_held == 1; }
+
+private:
+    std::atomic<int> m_held{0};
+    std::thread m_thread;
+};
+
+struct BusyLimit
+{
+    int old = busyWaitLimit();
+    explicit BusyLimit(int ms) { setBusyWaitLimit(ms); }
+    ~BusyLimit()
+    {
+        setBusyWaitLimit(old);
+        setBusyWaitObserver({});
+    }
+};
+
+} // namespace
+
+void TestEngine::writeWaitsOutALockHeldBriefly()
+{
+    FreshArchive a;
+    BusyLimit limit(5000);
+    QList<bool> told;
+    setBusyWaitObserver([&](bool waiting) {
+        if (told.isEmpty() || told.last() != waiting)
+            told << waiting;
+    });
+    QElapsedTimer t;
+    t.start();
+    {
+        LockHolder other(a.path, 400);
+        QVERIFY(other.held());
+        QCOMPARE(NextKey(*a.db, "ID"), 1);
+    }
+    QVERIFY2(t.elapsed() >= 350, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(told, QList<bool>({true, false})); // the window was told the wait began and ended
+}
+
+void TestEngine::lockHeldLongGivesAClearMessage()
+{
+    FreshArchive a;
+    a.addClient("Smith");
+    BusyLimit limit(300);
+    LockHolder other(a.path, 1500);
+    QVERIFY(other.held());
+    for (const char* sql : {"UPDATE Clients SET Name='Jones'", "UPDATE Sequence SET ID=ID+1 RETURNING ID"}) {
+        try {
+            a.db->select(sql);
+            QFAIL("ran while another program held the archive");
+        } catch (const ArchiveBusy& e) {
+            QCOMPARE(e.message(), QString("The archive is in use by another program."));
+        }
+    }
+    // Readers are not held up by a writer.
+    QCOMPARE(a.scalar("SELECT Name FROM Clients").toString(), QString("Smith"));
+}
+
+void TestEngine::transactionsNestAndRollBack()
+{
+    FreshArchive a;
+    {
+        Transaction outer(*a.db);
+        a.addClient("Kept");
+        {
+            Transaction inner(*a.db);
+            a.addClient("Dropped");
+        } // rolled back: no commit
+        {
+            Transaction inner(*a.db);
+            a.addClient("AlsoKept");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    {
+        Transaction failed(*a.db);
+        a.addClient("Lost");
+        try {
+            a.exec("INSERT INTO Clients (ID, ID_Parent, Name, Client) VALUES (1, 0, 'Twice', 1)");
+            QFAIL("a second row with key 1 was written");
+        } catch (const DbError&) {
+        }
+    }
+    QCOMPARE(a.select("SELECT Name FROM Clients ORDER BY ID").cells,
+             QVector<QVariant>({QString("Kept"), QString("AlsoKept")}));
 }
 
 void TestEngine::sharedDatasetEditPostCancel()

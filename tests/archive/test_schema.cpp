@@ -4,7 +4,9 @@
 
 #include "archive/dialect/dialect.h"
 
+#include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 using namespace archive;
 
@@ -14,7 +16,10 @@ class TestSchema : public QObject
 private Q_SLOTS:
     void freshArchiveHasTheFixedTablesAndRows();
     void existingFileIsNeverTouched();
+    void notAnArchiveGivesAClearError_data();
     void notAnArchiveGivesAClearError();
+    void openingUnknownPathsFails();
+    void archivesAreMadeInWalAndOlderOnesSwitched();
     void firstKeyOfEveryCounterIsOne();
     void rulesOfColumns_data();
     void rulesOfColumns();
@@ -97,21 +102,59 @@ void TestSchema::existingFileIsNeverTouched()
     QCOMPARE(g.readAll(), QByteArray("not an archive"));
 }
 
+// A file given as the archive is read, never written, until it is known to be one.
+void TestSchema::notAnArchiveGivesAClearError_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("junk bytes") << "junk" << "not a database";
+    QTest::newRow("zero-length file") << "empty" << "holds no tables";
+    QTest::newRow("another program's database") << "foreign" << "has no table";
+    QTest::newRow("another program's database in WAL") << "foreign-wal" << "has no table";
+}
+
 void TestSchema::notAnArchiveGivesAClearError()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString path = dir.filePath("broken.db");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8192, 'x'));
-    f.close();
+    const QString path = dir.filePath("other.db");
+    if (kind == "junk" || kind == "empty") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kind == "junk" ? QByteArray(8192, 'x') : QByteArray());
+    } else {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        const char* mode = kind == "foreign-wal" ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE";
+        QCOMPARE(sqlite3_exec(raw, mode, nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, "CREATE TABLE Clients(a); CREATE TABLE Notes(b); INSERT INTO Notes VALUES(1)",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
     try {
         open(path);
         QFAIL("opened a file that is no archive");
     } catch (const DbError& e) {
-        QVERIFY2(e.message().contains("cannot be opened") && e.message().contains("not a database"),
+        QVERIFY2(e.message().contains("is not a Dorvalis archive") && e.message().contains(reason),
                  qPrintable(e.message()));
     }
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore); // no -wal or -shm left behind
+}
+
+void TestSchema::openingUnknownPathsFails()
+{
+    QTemporaryDir dir;
     try {
         open(dir.filePath("missing.db"));
         QFAIL("opened a missing file");
@@ -124,6 +167,25 @@ void TestSchema::notAnArchiveGivesAClearError()
     } catch (const DbError& e) {
         QVERIFY2(e.message().contains("folder"), qPrintable(e.message()));
     }
+}
+
+void TestSchema::archivesAreMadeInWalAndOlderOnesSwitched()
+{
+    FreshArchive a;
+    a.db.reset();
+    const auto journalMode = [&] {
+        QFile f(a.path);
+        return f.open(QIODevice::ReadOnly) ? int(f.read(20).at(18)) : -1; // 1 rollback journal, 2 WAL
+    };
+    QCOMPARE(journalMode(), 2); // written so when the archive was made
+
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open(a.path.toUtf8().constData(), &raw), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    QCOMPARE(journalMode(), 1);
+    open(a.path);
+    QCOMPARE(journalMode(), 2);
 }
 
 void TestSchema::firstKeyOfEveryCounterIsOne()

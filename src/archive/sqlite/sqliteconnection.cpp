@@ -3,7 +3,10 @@
 #include "archive/sqlite/tabledef.h"
 #include "archive/values.h"
 
+#include "archive/busywait.h"
+
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 #include <sqlite3.h>
 
@@ -128,25 +131,94 @@ SqliteConnection::SqliteConnection(const QString& path) : m_path(path)
         throw DbError(QStringLiteral("The archive %1 cannot be opened: %2").arg(path, msg));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_handler(m_db, &SqliteConnection::onBusy, this);
     // Texts in double quotes are constants of the old dialect, never identifiers to fall back on.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     try {
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        // Shared use by a second program instance and by the resolver's own connection;
-        // nothing is lost once a statement returned.
-        query(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // Nothing is written before the file is known as an archive: an empty file or another
+        // program's database must stay as it was.
+        recognise();
+        // Shared use by a second program instance and by the resolver's own connection. Archives
+        // are made in WAL; only an older one is switched, once.
+        if (query(QStringLiteral("PRAGMA journal_mode")).at(0, 0).toString().compare(
+                QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            query(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        // A file that is no archive fails here rather than at the first page.
-        query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const DbError& e) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        if (m_notAnArchive)
+            throw;
         throw DbError(QStringLiteral("The archive %1 cannot be opened: %2").arg(path, e.message()));
     }
     dialect::registerFunctions(m_db);
     m_schemaVersion = prepare(QStringLiteral("PRAGMA schema_version"));
+}
+
+void SqliteConnection::recognise()
+{
+    // The tables every archive has had from the first version on.
+    static const QStringList required = {QStringLiteral("Clients"),   QStringLiteral("Sequence"),
+                                         QStringLiteral("Templates"), QStringLiteral("Documents"),
+                                         QStringLiteral("Tables"),    QStringLiteral("Fields")};
+    QString reason;
+    try {
+        const RowSet names = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+        QStringList found;
+        for (int r = 0; r < names.rowCount(); ++r)
+            found << names.at(r, 0).toString();
+        for (const QString& t : required)
+            if (!found.contains(t, Qt::CaseInsensitive)) {
+                reason = names.rowCount() == 0 ? QStringLiteral("it holds no tables")
+                                               : QStringLiteral("it has no table %1").arg(t);
+                break;
+            }
+    } catch (const DbError& e) {
+        if (!isNotADatabase())
+            throw;
+        reason = e.message();
+    }
+    if (reason.isEmpty())
+        return;
+    m_notAnArchive = true;
+    throw DbError(QStringLiteral("%1 is not a Dorvalis archive (%2).").arg(m_path, reason));
+}
+
+bool SqliteConnection::isNotADatabase() const
+{
+    const int code = sqlite3_extended_errcode(m_db) & 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+int SqliteConnection::onBusy(void* self, int count)
+{
+    // SQLite's own timeout sleeps up to 100 ms between tries, so a waiting writer keeps losing to one
+    // that takes the lock again at once. Polling every few milliseconds, with jitter so that two
+    // waiters do not stay in step, gets the lock as soon as it is free.
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (count == 0)
+        c->m_busySince.start();
+    const qint64 waited = c->m_busySince.elapsed();
+    if (waited >= busyWaitLimit())
+        return 0;
+    if (waited >= 150 && !c->m_inBusyWait) {
+        c->m_inBusyWait = true;
+        c->m_busyObserved = true;
+        notifyBusyWait(true);
+        c->m_inBusyWait = false;
+    }
+    QThread::usleep(1000 + QRandomGenerator::global()->bounded(3000));
+    return 1;
+}
+
+void SqliteConnection::endBusyWait()
+{
+    if (!m_busyObserved)
+        return;
+    m_busyObserved = false;
+    notifyBusyWait(false);
 }
 
 SqliteConnection::~SqliteConnection()
@@ -166,14 +238,25 @@ void SqliteConnection::clearCache()
 
 void SqliteConnection::fail(const QString& context)
 {
+    if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_BUSY)
+        throw ArchiveBusy(QStringLiteral("The archive is in use by another program."));
     QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     throw DbError(msg);
 }
 
+void SqliteConnection::refuseWhileWaiting() const
+{
+    // The window keeps painting while a statement waits; nothing it runs then may use this
+    // connection, which is inside that statement.
+    if (m_inBusyWait)
+        throw ArchiveBusy(QStringLiteral("The archive is in use by another program."));
+}
+
 sqlite3_stmt* SqliteConnection::prepare(const QString& sqliteSql)
 {
+    refuseWhileWaiting();
     const QByteArray text = sqliteSql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
@@ -214,6 +297,7 @@ void SqliteConnection::refreshSchema()
 
 SqliteConnection::Cached& SqliteConnection::prepared(const QString& sql)
 {
+    refuseWhileWaiting();
     refreshSchema();
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
@@ -230,6 +314,11 @@ SqliteConnection::Cached& SqliteConnection::prepared(const QString& sql)
 RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64* changes)
 {
     ResetGuard guard{stmt};
+    struct WaitEnd
+    {
+        SqliteConnection* c;
+        ~WaitEnd() { c->endBusyWait(); }
+    } waitEnd{this};
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= count; ++i) {
         const char* raw = sqlite3_bind_parameter_name(stmt, i);
@@ -351,6 +440,41 @@ RowSet SqliteConnection::query(const QString& sqliteSql, const ParamList& params
     }
     sqlite3_finalize(stmt);
     return rows;
+}
+
+void SqliteConnection::beginTransaction()
+{
+    // The write lock is taken up front: a transaction that first reads and then writes could not
+    // wait for another writer, SQLite would refuse it at once.
+    const bool outermost = sqlite3_get_autocommit(m_db) != 0;
+    exec(outermost ? QStringLiteral("BEGIN IMMEDIATE")
+                   : QStringLiteral("SAVEPOINT dv_tx%1").arg(m_transactions.size()));
+    m_transactions.append(outermost);
+}
+
+void SqliteConnection::commitTransaction()
+{
+    if (m_transactions.isEmpty())
+        throw DbError(QStringLiteral("No transaction is open."));
+    const bool outermost = m_transactions.last();
+    exec(outermost ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE dv_tx%1").arg(m_transactions.size() - 1));
+    m_transactions.removeLast();
+}
+
+void SqliteConnection::rollbackTransaction()
+{
+    if (m_transactions.isEmpty())
+        throw DbError(QStringLiteral("No transaction is open."));
+    const bool outermost = m_transactions.takeLast();
+    if (outermost) {
+        // A failed statement may have ended the transaction already.
+        if (!sqlite3_get_autocommit(m_db))
+            exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    const QString name = QStringLiteral("dv_tx%1").arg(m_transactions.size());
+    exec(QStringLiteral("ROLLBACK TO ") + name);
+    exec(QStringLiteral("RELEASE ") + name);
 }
 
 QStringList SqliteConnection::primaryKey(const QString& table)

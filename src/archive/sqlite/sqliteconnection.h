@@ -3,6 +3,7 @@
 #include "archive/dialect/dialect.h"
 #include "archive/engine.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 struct sqlite3;
@@ -10,7 +11,8 @@ struct sqlite3_stmt;
 
 namespace archive::sqlite {
 
-// The archive on SQLite: one file, shared use (WAL, busy timeout), durable commits, foreign keys on.
+// The archive on SQLite: one file, shared use (WAL, waiting out another connection's lock), durable
+// commits, foreign keys on.
 class SqliteConnection final : public Connection
 {
 public:
@@ -23,6 +25,9 @@ public:
     QVector<Column> tableColumns(const QString& table) override;
     bool tableExists(const QString& table) override;
     QString path() const override { return m_path; }
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
 
     // Runs SQLite's own text (no old-dialect rewrite); for the engine's internal work.
     void exec(const QString& sqliteSql);
@@ -45,6 +50,11 @@ private:
     // The rewrite types columns by the tables as they are; another connection may change them.
     void refreshSchema();
     [[noreturn]] void fail(const QString& context);
+    void recognise();
+    bool isNotADatabase() const;
+    static int onBusy(void* self, int count);
+    void endBusyWait();
+    void refuseWhileWaiting() const;
 
     QString m_path;
     sqlite3* m_db = nullptr;
@@ -52,6 +62,11 @@ private:
     dialect::Schema m_schema;
     sqlite3_stmt* m_schemaVersion = nullptr;
     qint64 m_knownSchemaVersion = -1;
+    bool m_notAnArchive = false;
+    QElapsedTimer m_busySince;
+    bool m_inBusyWait = false;
+    bool m_busyObserved = false;
+    QVector<bool> m_transactions; // one level each: true for BEGIN, false for a savepoint
 };
 
 } // namespace archive::sqlite

@@ -179,28 +179,6 @@ struct ForeignKeysOff
     }
 };
 
-struct Savepoint
-{
-    SqliteConnection& db;
-    bool done = false;
-    explicit Savepoint(SqliteConnection& d) : db(d) { db.exec(QStringLiteral("SAVEPOINT dv_define")); }
-    void release()
-    {
-        db.exec(QStringLiteral("RELEASE dv_define"));
-        done = true;
-    }
-    ~Savepoint()
-    {
-        if (done)
-            return;
-        try {
-            db.exec(QStringLiteral("ROLLBACK TO dv_define"));
-            db.exec(QStringLiteral("RELEASE dv_define"));
-        } catch (...) {
-        }
-    }
-};
-
 using Converter = std::function<QVariant(const QVariant&)>;
 
 // Copies every row of from into to (same column list), converting one column when asked.
@@ -238,7 +216,7 @@ void rebuild(SqliteConnection& db, const TableDef& def, int convertColumn = -1, 
                  one(QStringLiteral("t"), def.name));
     const QString temp = QStringLiteral("dv_rebuild_") + def.name;
     ForeignKeysOff fkOff(db);
-    Savepoint sp(db);
+    Transaction sp(db);
     db.exec(def.createText(temp));
     copyRows(db, def.name, temp, def.columnNames, convertColumn, convert);
     db.exec(QStringLiteral("DROP TABLE ") + quoted(def.name));
@@ -252,7 +230,7 @@ void rebuild(SqliteConnection& db, const TableDef& def, int convertColumn = -1, 
             QStringLiteral("The change of table %1 would break a relation: %2 row(s) have no parent row.")
                 .arg(def.name)
                 .arg(broken.rowCount()));
-    sp.release();
+    sp.commit();
 }
 
 [[noreturn]] void refuse(const QString& table, const QString& column, const QString& type, const QVariant& v,
@@ -387,12 +365,12 @@ qint64 copyTable(SqliteConnection& db, const QString& source, const QString& tar
     const TableDef def = readDefinition(db, source);
     if (db.tableExists(target))
         throw DbError(QStringLiteral("Table %1 already exists.").arg(target));
-    Savepoint sp(db);
+    Transaction sp(db);
     db.exec(def.createText(target));
     copyRows(db, def.name, target, def.columnNames, -1, {});
     const RowSet n = db.query(QStringLiteral("SELECT count(*) FROM ") + quoted(target));
     ensureIdIndex(db, target);
-    sp.release();
+    sp.commit();
     return n.at(0, 0).toLongLong();
 }
 
