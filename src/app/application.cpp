@@ -63,6 +63,21 @@ bool runGuarded(const std::function<void()>& operation)
     return false;
 }
 
+void followArchiveWait(bool waiting)
+{
+    static bool shown = false;
+    if (waiting) {
+        if (!shown) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            shown = true;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    } else if (shown) {
+        QGuiApplication::restoreOverrideCursor();
+        shown = false;
+    }
+}
+
 bool installQtTranslations(const QLocale& locale)
 {
     auto& current = qtTranslator();

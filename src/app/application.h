@@ -21,6 +21,10 @@ void showErrorMessage(const QString& message);
 // unwinding through a menu's or button's activation would skip their guards. False when it failed.
 bool runGuarded(const std::function<void()>& operation);
 
+// While a statement waits for another program's lock on the archive: the busy cursor, and the
+// window keeps painting (no user input is taken meanwhile). Installed by the main window.
+void followArchiveWait(bool waiting);
+
 // Loads Qt's own translations for the locale's language (message-box buttons), replacing earlier ones.
 // False when there are none for it (English needs none).
 bool installQtTranslations(const QLocale& locale);

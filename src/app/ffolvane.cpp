@@ -8,6 +8,7 @@
 #include "app/treemoves.h"
 #include "app/ui.h"
 #include "archive/archive.h"
+#include "archive/busywait.h"
 #include "archive/dataset.h"
 #include "clients/documentspage.h"
 #include "designer/databasepage.h"
@@ -93,6 +94,7 @@ TMainWindow::TMainWindow(const QString& programFile, const PageFactory& pages)
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TMainWindow::updateActions);
+    archive::setBusyWaitObserver(&dv::followArchiveWait);
     m_routing = true;
 
     // An error here is shown and the window still comes up, without the archive; every later
@@ -104,6 +106,7 @@ TMainWindow::~TMainWindow()
 {
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
     dv::runGuarded([&] { FormDestroy(); });
+    archive::setBusyWaitObserver({});
     m_routing = false;
     // The pages go before the archive objects they may hold on to.
     delete MainPage;

@@ -3,6 +3,7 @@
 // A fresh archive in a temporary folder for each test.
 
 #include "archive/archive.h"
+#include "archive/busywait.h"
 #include "archive/catalogue.h"
 #include "archive/dialect/dialect.h"
 #include "archive/keys.h"
@@ -11,6 +12,11 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 struct FreshArchive
 {
@@ -112,4 +118,38 @@ struct FreshArchive
                       (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
             .toLongLong();
     }
+};
+
+// Another connection that takes the archive's write lock and holds it for holdMs.
+class LockHolder
+{
+public:
+    LockHolder(const QString& path, int holdMs)
+    {
+        m_thread = std::thread([this, p = path.toUtf8(), holdMs] {
+            sqlite3* raw = nullptr;
+            sqlite3_open(p.constData(), &raw);
+            const bool ok = sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            m_held = ok ? 1 : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+        });
+        while (m_held == 0)
+            std::this_thread::yield();
+    }
+    ~LockHolder() { m_thread.join(); }
+    bool held() const { return m_held == 1; }
+
+private:
+    std::atomic<int> m_held{0};
+    std::thread m_thread;
+};
+
+// A shorter wait for another program's lock, for the length of a test.
+struct BusyLimit
+{
+    int old = archive::busyWaitLimit();
+    explicit BusyLimit(int ms) { archive::setBusyWaitLimit(ms); }
+    ~BusyLimit() { archive::setBusyWaitLimit(old); }
 };

@@ -2,7 +2,6 @@
 
 #include "archivefixture.h"
 
-#include "archive/busywait.h"
 #include "archive/dataset.h"
 #include "archive/values.h"
 
@@ -10,10 +9,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
-#include <sqlite3.h>
-
-#include <atomic>
-#include <thread>
 
 using namespace archive;
 
@@ -194,47 +189,6 @@ void TestEngine::twoProcessesNeverDrawTheSameKey()
     QCOMPARE(NextKey(*a.db, "ID"), 2001);
 }
 
-namespace {
-
-// Another connection that takes the archive's write lock and holds it for holdMs.
-class LockHolder
-{
-public:
-    LockHolder(const QString& path, int holdMs)
-    {
-        m_thread = std::thread([this, p = path.toUtf8(), holdMs] {
-            sqlite3* raw = nullptr;
-            sqlite3_open(p.constData(), &raw);
-            const bool ok = sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-            m_held = ok ? 1 : -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-            sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(raw);
-        });
-        while (m_held == 0)
-            std::this_thread::yield();
-    }
-    ~LockHolder() { m_thread.join(); }
-    bool held() const { return m_held == 1; }
-
-private:
-    std::atomic<int> m_held{0};
-    std::thread m_thread;
-};
-
-struct BusyLimit
-{
-    int old = busyWaitLimit();
-    explicit BusyLimit(int ms) { setBusyWaitLimit(ms); }
-    ~BusyLimit()
-    {
-        setBusyWaitLimit(old);
-        setBusyWaitObserver({});
-    }
-};
-
-} // namespace
-
 void TestEngine::writeWaitsOutALockHeldBriefly()
 {
     FreshArchive a;
@@ -251,6 +205,7 @@ void TestEngine::writeWaitsOutALockHeldBriefly()
         QVERIFY(other.held());
         QCOMPARE(NextKey(*a.db, "ID"), 1);
     }
+    setBusyWaitObserver({});
     QVERIFY2(t.elapsed() >= 350, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(told, QList<bool>({true, false})); // the window was told the wait began and ended
 }

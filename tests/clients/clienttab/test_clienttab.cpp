@@ -237,6 +237,30 @@ private Q_SLOTS:
         QCOMPARE(f->status("StatusName"), QStringLiteral("NAME:Meier"));
     }
 
+    // Another program holding the archive: the Save says so, and the edit waits for the next Save.
+    void saveWhileTheArchiveIsHeldKeepsTheEdit()
+    {
+        const qint64 meier = f->keys.value(QStringLiteral("Meier"));
+        f->pick(QStringLiteral("Meier"));
+        f->typeName(QStringLiteral("Maier"));
+        {
+            BusyLimit limit(300);
+            LockHolder other(f->path, 1500);
+            QVERIFY(other.held());
+            QVERIFY(f->run("DokSaveCmd"));
+            const auto boxes = dv::Ui::takeShownBoxes();
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0].text, QStringLiteral("The archive is in use by another program."));
+            QCOMPARE(f->dbName()->text(), QStringLiteral("Maier"));
+            QCOMPARE(f->dataset().state(), archive::SharedDataset::Edit);
+            QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        }
+        QCOMPARE(f->storedName(meier), QStringLiteral("Meier"));
+        QVERIFY(f->run("DokSaveCmd"));
+        QCOMPARE(f->storedName(meier), QStringLiteral("Maier"));
+        QCOMPARE(f->dataset().state(), archive::SharedDataset::Browse);
+    }
+
     void blankNameIsRefused_data()
     {
         QTest::addColumn<QString>("name");
