@@ -3,6 +3,7 @@
 // What the shell's GUI tests share: a workspace folder, the test main with the program's own
 // QApplication (so the general error display is the real one), and a page double.
 
+#include "../common/testrun.h"
 #include "app/application.h"
 #include "app/ffolvane.h"
 #include "app/page.h"
@@ -26,7 +27,7 @@
         dv::Application app(argc, argv);                                                                     \
         dv::Ui::setInteractive(false);                                                                       \
         TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        return dvtest::exec(&test, argc, argv);                                                              \
     }
 
 // A fresh folder standing for the program's folder.

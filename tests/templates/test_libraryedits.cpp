@@ -231,16 +231,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");    // a real fixture by name, or one made here ("made:")
         QTest::addColumn<QString>("refusal"); // part of the message, empty when the file is taken
-        QTest::newRow("ODF template") << "textTestTemplate.ott"
-                                      << "";
-        QTest::newRow("Word 2007 template") << "test.dotx"
-                                            << "";
-        QTest::newRow("Word 97 template") << "revuesorg_startup.dot"
-                                          << "";
-        QTest::newRow("ODF document") << "odfdo-bookmark.odt"
-                                      << "ends in .ott, .dot or .dotx";
-        QTest::newRow("Word document") << "bookmarks.docx"
-                                       << "ends in .ott, .dot or .dotx";
         QTest::newRow("text named .ott") << "made:Text.ott"
                                          << "not an OpenDocument file";
         QTest::newRow("text named .dot") << "made:Text.dot"
@@ -255,6 +245,24 @@ private Q_SLOTS:
         QTest::newRow("empty .dot") << "made:Empty.dot"
                                     << "not a Word 97-2003 file";
     }
+
+    // Templates and documents made by other programs.
+    void realChosenFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("ODF template") << "textTestTemplate.ott"
+                                      << "";
+        QTest::newRow("Word 2007 template") << "test.dotx"
+                                            << "";
+        QTest::newRow("Word 97 template") << "revuesorg_startup.dot"
+                                          << "";
+        QTest::newRow("ODF document") << "odfdo-bookmark.odt"
+                                      << "ends in .ott, .dot or .dotx";
+        QTest::newRow("Word document") << "bookmarks.docx"
+                                       << "ends in .ott, .dot or .dotx";
+    }
+    void realChosenFile() { chosenFile(); }
 
     // The dialog's choice goes into the row as a full path and puts it in edit; a file that is not
     // a template the office can open is refused with a message and the row stays as it was.
@@ -314,9 +322,8 @@ private Q_SLOTS:
         QVERIFY(!f->editing());
         QCOMPARE(f->fileEdit()->text(), f->file(QStringLiteral("Brief.ott")));
 
-        const QString real = realFixture("textTestTemplate.ott");
-        if (!QFileInfo::exists(real))
-            QSKIP("the real fixture textTestTemplate.ott is absent");
+        f->writeFile(QStringLiteral("Other.ott"), odfPackage("application/vnd.oasis.opendocument.text-template"));
+        const QString real = f->file(QStringLiteral("Other.ott"));
         LibraryFixture::type(f->nameEdit(), QStringLiteral("Briefe"));
         dv::Ui::setNextFileName(real);
         QTest::mouseClick(f->openButton(), Qt::LeftButton);

@@ -2,6 +2,7 @@
 // templates of the fixtures are taken, other real documents and made-up files are refused.
 
 #include "common/error.h"
+#include "../common/testrun.h"
 #include "templates/templatefile.h"
 
 #include <QFile>
@@ -110,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTemplateFile)
+DV_TEST_GUILESS_MAIN(TestTemplateFile)
 #include "test_templatefile.moc"

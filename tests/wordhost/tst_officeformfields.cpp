@@ -2,6 +2,7 @@
 // states and date formats, read back after storing.
 
 #include "officetest.h"
+#include "../common/testrun.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -18,11 +19,11 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 
-    void textFieldsOfAWordFile_data();
-    void textFieldsOfAWordFile();
-    void checkBoxNamesFromParameters();
-    void checkBoxNamesFromBookmarks();
-    void checkBoxStatesOfADocxForm();
+    void realTextFieldsOfAWordFile_data();
+    void realTextFieldsOfAWordFile();
+    void realCheckBoxNamesFromParameters();
+    void realCheckBoxNamesFromBookmarks();
+    void realCheckBoxStatesOfADocxForm();
     void fieldsMadeHere_data();
     void fieldsMadeHere();
     void wrongKindOfFieldIsRefused();
@@ -67,7 +68,7 @@ QStringList TestOfficeFormFields::names(const QList<FormField>& fields, FormFiel
     return result;
 }
 
-void TestOfficeFormFields::textFieldsOfAWordFile_data()
+void TestOfficeFormFields::realTextFieldsOfAWordFile_data()
 {
     QTest::addColumn<Format>("format");
     QTest::newRow("doc") << Format::Doc;
@@ -75,7 +76,7 @@ void TestOfficeFormFields::textFieldsOfAWordFile_data()
     QTest::newRow("odt") << Format::Odt;
 }
 
-void TestOfficeFormFields::textFieldsOfAWordFile()
+void TestOfficeFormFields::realTextFieldsOfAWordFile()
 {
     QFETCH(Format, format);
     const auto doc = loadFixture(QStringLiteral("Bug47286.doc"));
@@ -105,7 +106,7 @@ void TestOfficeFormFields::textFieldsOfAWordFile()
     QVERIFY(back->text().contains(QStringLiteral("Müller & Söhne")));
 }
 
-void TestOfficeFormFields::checkBoxNamesFromParameters()
+void TestOfficeFormFields::realCheckBoxNamesFromParameters()
 {
     const auto doc = loadFixture(QStringLiteral(
         "au.edu.utas.www___data_assets_word_doc_0003_154335_International-Travel-Approval-Request-Form.doc"));
@@ -139,7 +140,7 @@ void TestOfficeFormFields::checkBoxNamesFromParameters()
     }
 }
 
-void TestOfficeFormFields::checkBoxNamesFromBookmarks()
+void TestOfficeFormFields::realCheckBoxNamesFromBookmarks()
 {
     const auto doc = loadFixture(QStringLiteral("017091.docx"));
     if (!doc)
@@ -165,7 +166,7 @@ void TestOfficeFormFields::checkBoxNamesFromBookmarks()
         QCOMPARE(docx.at(i).checked, i == seventh);
 }
 
-void TestOfficeFormFields::checkBoxStatesOfADocxForm()
+void TestOfficeFormFields::realCheckBoxStatesOfADocxForm()
 {
     const auto doc = loadFixture(QStringLiteral("checkboxes.docx"));
     if (!doc)
@@ -265,5 +266,5 @@ void TestOfficeFormFields::wrongKindOfFieldIsRefused()
     QCOMPARE(doc->formFieldIndex(QStringLiteral("Nope")), -1);
 }
 
-QTEST_GUILESS_MAIN(TestOfficeFormFields)
+DV_TEST_GUILESS_MAIN(TestOfficeFormFields)
 #include "tst_officeformfields.moc"

@@ -2,6 +2,7 @@
 // nested arrays, one document's macro acting on another, and macros refused where not trusted.
 
 #include "officetest.h"
+#include "../common/testrun.h"
 
 #include "wordhost/office/basicsource.h"
 
@@ -28,7 +29,7 @@ private Q_SLOTS:
     void templateMacrosTravelIntoNewDocuments();
     void proceduresAreEditedAsText();
     void untrustedDocumentsRunNoMacros();
-    void wordMacrosComeInAsSourceOnly();
+    void realWordMacrosComeInAsSourceOnly();
     void unhandledBasicErrorEndsTheMacroQuietly();
     void badMacroNamesAreRefused();
 
@@ -220,7 +221,7 @@ void TestOfficeMacros::untrustedDocumentsRunNoMacros()
     DV_EXPECT_ERROR(doc->callMacro(QStringLiteral("Filling.Pairs"), {1, 2}), "may not run");
 }
 
-void TestOfficeMacros::wordMacrosComeInAsSourceOnly()
+void TestOfficeMacros::realWordMacrosComeInAsSourceOnly()
 {
     const QString path = fixture(QStringLiteral("SimpleMacro.doc"));
     if (!QFileInfo::exists(path))
@@ -253,5 +254,5 @@ void TestOfficeMacros::badMacroNamesAreRefused()
                     "cannot be passed");
 }
 
-QTEST_GUILESS_MAIN(TestOfficeMacros)
+DV_TEST_GUILESS_MAIN(TestOfficeMacros)
 #include "tst_officemacros.moc"

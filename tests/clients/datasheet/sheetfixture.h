@@ -3,6 +3,7 @@
 // A fresh archive with a user table of every field type, two clients, and the data sheet shown in
 // a window, for the data sheet's tests.
 
+#include "../../common/testrun.h"
 #include "../../archive/archivefixture.h"
 #include "app/ui.h"
 #include "archive/values.h"
@@ -25,7 +26,7 @@
         QApplication app(argc, argv);                                                                        \
         dv::Ui::setInteractive(false);                                                                       \
         TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        return dvtest::exec(&test, argc, argv);                                                              \
     }
 
 struct SheetFixture : FreshArchive

@@ -4,6 +4,7 @@
 // tests have them), shown, with its own office. Templates are made by the test as the template
 // workspace makes them; documents are read back from the bytes the archive stores.
 
+#include "../../common/testrun.h"
 #include "../../common/pagefixture.h"
 #include "../../common/templaterows.h"
 #include "../../resolver/resolverarchive.h"
@@ -34,7 +35,7 @@
         dv::Application app(argc, argv);                                                                     \
         dv::Ui::setInteractive(false);                                                                       \
         TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        return dvtest::exec(&test, argc, argv);                                                              \
     }
 
 struct DocumentsFixture : ResolverArchive, PageWindow

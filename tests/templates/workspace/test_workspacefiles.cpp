@@ -21,8 +21,8 @@ private Q_SLOTS:
     void newTemplateKeptOpenWhenNotSaved();
     void tiesReachTheDocument_data();
     void tiesReachTheDocument();
-    void macrosAWordFormatCannotKeep_data();
-    void macrosAWordFormatCannotKeep();
+    void realMacrosAWordFormatCannotKeep_data();
+    void realMacrosAWordFormatCannotKeep();
 
 private:
     void addGreeting();
@@ -203,7 +203,7 @@ void TestWorkspaceFiles::tiesReachTheDocument()
     QVERIFY(doc->hasBookmark(QStringLiteral("Untied")));
 }
 
-void TestWorkspaceFiles::macrosAWordFormatCannotKeep_data()
+void TestWorkspaceFiles::realMacrosAWordFormatCannotKeep_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<bool>("officeBasic"); // the user added a Basic module in the office
@@ -221,7 +221,7 @@ void TestWorkspaceFiles::macrosAWordFormatCannotKeep_data()
         << "hooks3" << true << false << QMessageBox::No << "hooks3.dot";
 }
 
-void TestWorkspaceFiles::macrosAWordFormatCannotKeep()
+void TestWorkspaceFiles::realMacrosAWordFormatCannotKeep()
 {
     QFETCH(QString, base);
     QFETCH(bool, officeBasic);

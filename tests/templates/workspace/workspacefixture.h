@@ -13,6 +13,7 @@
 // Templates are made in the tests' own temporary folder with the window's office. Field, query
 // and link keys are in fn, by name.
 
+#include "../../common/testrun.h"
 #include "../libraryfixture.h"
 #include "macrotemplate/macrotest.h"
 #include "officetest.h"
@@ -37,7 +38,7 @@
         dv::Application app(argc, argv);                                                                     \
         dv::Ui::setInteractive(false);                                                                       \
         TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        return dvtest::exec(&test, argc, argv);                                                              \
     }
 
 struct WorkspaceFixture : LibraryFixture

@@ -5,6 +5,7 @@
 // window of the office appeared (a dialog would wait for a person). Needs an X server (Xvfb) and Qt
 // on xcb; without them the tests skip.
 
+#include "../../common/testrun.h"
 #include "officetest.h"
 #include "wordhost/office/frame.h"
 
@@ -239,5 +240,5 @@ inline void EmbedTest::verifyOfficeStillLoads()
         QApplication app(argc, argv);                                                                        \
         qRegisterMetaType<office::ViewLoss>();                                                               \
         TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        return dvtest::exec(&test, argc, argv);                                                              \
     }

@@ -2,6 +2,7 @@
 // filling while shown, the keyboard, the activation rules, the verbs, the office's own Close, and
 // the office's own window where embedding is refused.
 
+#include "../../common/testrun.h"
 #include "host/hosttest.h"
 #include "wordhost/office/frame.h"
 #include "wordhost/ui/mswordole.h"
@@ -423,7 +424,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     QApplication app(argc, argv);
     TestHostEmbed test;
-    return QTest::qExec(&test, argc, argv);
+    return dvtest::exec(&test, argc, argv);
 }
 
 #include "tst_hostembed.moc"

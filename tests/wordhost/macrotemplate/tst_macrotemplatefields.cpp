@@ -3,6 +3,7 @@
 // stored document.
 
 #include "macrofixture.h"
+#include "../../common/testrun.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -444,5 +445,5 @@ void TestMacroTemplateFields::fillTellsItsErrorsAtTheEnd()
     QCOMPARE(m_fx.call(*doc, "EndFill"), QVariant(QString()));
 }
 
-QTEST_GUILESS_MAIN(TestMacroTemplateFields)
+DV_TEST_GUILESS_MAIN(TestMacroTemplateFields)
 #include "tst_macrotemplatefields.moc"
