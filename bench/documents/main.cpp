@@ -5,9 +5,9 @@
 // document is shown in place, otherwise the office runs headless.
 //   bench_documents [runs]
 
-#include "app/application.h"
-#include "app/ffolvane.h"
-#include "app/ui.h"
+#include "pagekit/application.h"
+#include "app/mainwindow.h"
+#include "pagekit/dialogs.h"
 #include "archive/archive.h"
 #include "archive/catalogue.h"
 #include "archive/keys.h"

@@ -208,7 +208,7 @@ int main(int argc, char** argv)
     owner.attach(resolver);
     resolver.SetConnectionString(connectionStringFor(path));
 
-    resolver::StringList requests;
+    dv::StringList requests;
     for (const Tie& t : ties)
         requests.append(t.bookmark + u'=' + QString::number(t.key));
 

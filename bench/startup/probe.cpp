@@ -1,8 +1,8 @@
 // The program's start-up sequence with no splash wait. It prints when the main window has painted
 // for the first time, with the times of the steps since main() began, and ends.
 
-#include "app/application.h"
-#include "app/ffolvane.h"
+#include "pagekit/application.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 
 #include <QElapsedTimer>

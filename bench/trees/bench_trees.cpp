@@ -8,7 +8,7 @@
 #include "archive/catalogue.h"
 #include "archive/query.h"
 #include "archive/sqlite/sqliteconnection.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "app/about.h"
 
-#include "app/application.h"
-#include "app/images.h"
+#include "pagekit/application.h"
+#include "pagekit/images.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -2,9 +2,9 @@
 
 namespace dv {
 
-const QList<CommandSpec>& commandTable()
+const QList<CommandEntry>& commandTable()
 {
-    static const QList<CommandSpec> table = {
+    static const QList<CommandEntry> table = {
         {"Documents", "Main", "Documents", "Documents", 26, "F2", {}},
         {"Templates", "Main", "Templates", "Templates", 27, "F3", {}},
         {"DB", "Main", "&Database", "DateBase", 25, "F4", {}},
@@ -28,18 +28,18 @@ const QList<CommandSpec>& commandTable()
     return table;
 }
 
-const CommandSpec& commandSpec(Command c)
+const CommandEntry& commandSpec(Command c)
 {
-    for (const CommandSpec& entry : commandTable()) {
+    for (const CommandEntry& entry : commandTable()) {
         if (entry.shared == c)
             return entry;
     }
     Q_UNREACHABLE();
 }
 
-const QList<PopupSpec>& popupTable()
+const QList<PopupEntry>& popupTable()
 {
-    static const QList<PopupSpec> table = {
+    static const QList<PopupEntry> table = {
         {"MenuClientTree",
          {{"&Open documents", Command::Open},
           {nullptr, Command::Open},

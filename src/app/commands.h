@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page.h"
+#include "pagekit/page.h"
 
 #include <QList>
 #include <optional>
@@ -8,7 +8,7 @@
 namespace dv {
 
 // One row of the main window's action list.
-struct CommandSpec
+struct CommandEntry
 {
     const char* name;     // the action's objectName
     const char* category; // Main, DokTree, Dataset
@@ -19,8 +19,8 @@ struct CommandSpec
     std::optional<Command> shared; // the shared command it runs, for DokTree and Dataset
 };
 
-const QList<CommandSpec>& commandTable();
-const CommandSpec& commandSpec(Command c);
+const QList<CommandEntry>& commandTable();
+const CommandEntry& commandSpec(Command c);
 
 // The items of a tree's popup menu: a caption of its own and the command it runs; a null caption is a
 // separator.
@@ -30,13 +30,13 @@ struct PopupItem
     Command command;
 };
 
-struct PopupSpec
+struct PopupEntry
 {
     const char* name;
     QList<PopupItem> items;
 };
 
-const QList<PopupSpec>& popupTable();
+const QList<PopupEntry>& popupTable();
 
 // The main window's hidden labels: the texts the code shows, by label name.
 struct HiddenText

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "app/application.h"
-#include "app/ffolvane.h"
+#include "pagekit/application.h"
+#include "app/mainwindow.h"
 #include "app/splash.h"
 
 #include <QElapsedTimer>

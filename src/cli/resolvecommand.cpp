@@ -27,11 +27,11 @@ QString escapeLine(const QString& line)
 
 // The requests, as the documents tab hands them over. Blank lines are skipped; any other line
 // must be name=key, since the resolver would silently stop at it.
-resolver::StringList readRequests(const QString& input)
+dv::StringList readRequests(const QString& input)
 {
-    resolver::StringList lines;
+    dv::StringList lines;
     lines.setText(input);
-    resolver::StringList requests;
+    dv::StringList requests;
     for (int i = 0; i < lines.count(); ++i) {
         const QString& line = lines.at(i);
         if (line.trimmed().isEmpty())
@@ -62,7 +62,7 @@ int resolveCommand(const Context& ctx)
     } catch (const resolver::KeyError& e) {
         throw InputError(e.message());
     }
-    const resolver::StringList requests = readRequests(ctx.readInput());
+    const dv::StringList requests = readRequests(ctx.readInput());
 
     resolver::TDB2List resolver;
     params.attach(resolver);
@@ -70,7 +70,7 @@ int resolveCommand(const Context& ctx)
     resolver.SetInList(requests);
     resolver.SetActive(true);
 
-    const resolver::StringList& answers = resolver.OutList();
+    const dv::StringList& answers = resolver.OutList();
     QString out;
     for (int i = 0; i < answers.count(); ++i)
         out += QString::number(answers.object(i)) + u'\t' + escapeLine(answers.at(i)) + u'\n';

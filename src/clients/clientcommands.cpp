@@ -2,16 +2,16 @@
 
 #include "clients/clienttab.h"
 
-#include "app/archiverows.h"
-#include "app/commandbranches.h"
-#include "app/flagscope.h"
-#include "app/treeview.h"
+#include "pagekit/archiverows.h"
+#include "pagekit/commandbranches.h"
+#include <QScopedValueRollback>
+#include "trees/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "archive/keys.h"
 #include "archive/query.h"
 #include "clients/datasheet/datasheet.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -85,7 +85,7 @@ void ClientTab::makeNode(bool client)
     const TTreeClientData* record = clientRecord(selected);
     if (!record || !m_dataset)
         return;
-    FlagScope updating(m_host.Updating);
+    QScopedValueRollback<bool> updating(m_host.Updating, true);
 
     const QString rootBase =
         m_host.text(client ? QStringLiteral("NameClient") : QStringLiteral("NewFolderName"));

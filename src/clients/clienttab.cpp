@@ -1,16 +1,16 @@
 #include "clients/clienttab.h"
 
-#include "app/application.h"
-#include "app/archiverows.h"
-#include "app/flagscope.h"
-#include "app/images.h"
-#include "app/treemoves.h"
-#include "app/treeview.h"
+#include "pagekit/application.h"
+#include "pagekit/archiverows.h"
+#include <QScopedValueRollback>
+#include "pagekit/images.h"
+#include "trees/treemoves.h"
+#include "trees/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "clients/datasheet/datasheet.h"
 #include "clients/dbedit.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
 
@@ -259,7 +259,7 @@ void ClientTab::TreeClientsChange(QTreeWidgetItem* node)
     const TTreeClientData* record = clientRecord(node);
     if (!record || !m_dataset || !m_dataset->isOpen())
         return;
-    FlagScope updating(m_host.Updating);
+    QScopedValueRollback<bool> updating(m_host.Updating, true);
     m_host.params().clearClient();
 
     const bool client = record->Client == 1;

@@ -4,7 +4,7 @@
 // the right the selected node's key and name, the profile chooser and, for a client, the data sheet.
 // The tab fills the parameter lists for the selected client and holds the tree's commands.
 
-#include "app/page.h"
+#include "pagekit/page.h"
 
 #include <QHash>
 

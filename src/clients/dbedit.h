@@ -3,7 +3,7 @@
 // Data-aware edits: a line edit that shows one field of the shared dataset's current row and, unless
 // it is read-only, writes what the user types into that field, which puts the dataset into edit state.
 
-#include "app/datalink.h"
+#include "pagekit/datalink.h"
 
 class QLineEdit;
 

@@ -3,15 +3,15 @@
 
 #include "clients/documenttab.h"
 
-#include "app/archiverows.h"
-#include "app/commandbranches.h"
-#include "app/treeview.h"
-#include "app/ui.h"
+#include "pagekit/archiverows.h"
+#include "pagekit/commandbranches.h"
+#include "trees/treeview.h"
+#include "pagekit/dialogs.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "archive/keys.h"
 #include "clients/neudoc.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 #include "wordhost/office/document.h"
 #include "wordhost/ui/mswordole.h"
 

@@ -1,6 +1,6 @@
 #include "clients/documentspage.h"
 
-#include "app/application.h"
+#include "pagekit/application.h"
 #include "clients/clienttab.h"
 #include "clients/documenttab.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page.h"
+#include "pagekit/page.h"
 
 class QStackedWidget;
 class QTreeWidget;

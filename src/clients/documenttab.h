@@ -6,7 +6,7 @@
 // opens, saves, closes, renames, deletes and refills documents, and answers the host's requests
 // for fill values through the value resolver.
 
-#include "app/page.h"
+#include "pagekit/page.h"
 #include "common/stringlist.h"
 
 #include <QHash>

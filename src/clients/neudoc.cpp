@@ -1,9 +1,9 @@
 #include "clients/neudoc.h"
 
-#include "app/images.h"
-#include "app/treeview.h"
+#include "pagekit/images.h"
+#include "trees/treeview.h"
 #include "archive/query.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 #include "common/dateformats.h"
 
 #include <QDate>

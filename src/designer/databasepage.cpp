@@ -1,6 +1,6 @@
 #include "designer/databasepage.h"
 
-#include "app/subpages.h"
+#include "pagekit/subpages.h"
 
 namespace dv {
 

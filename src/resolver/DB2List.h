@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resolver/stringlist.h"
+#include "common/stringlist.h"
 
 #include <QObject>
 #include <QVariant>
@@ -37,12 +37,12 @@ public:
     explicit TDB2List(QObject* parent = nullptr);
     ~TDB2List() override;
 
-    StringList& InList() { return m_inList; }
-    const StringList& InList() const { return m_inList; }
-    void SetInList(const StringList& list) { m_inList.assign(list); }
-    StringList& OutList() { return m_outList; }
-    const StringList& OutList() const { return m_outList; }
-    void SetOutList(const StringList& list) { m_outList.assign(list); }
+    dv::StringList& InList() { return m_inList; }
+    const dv::StringList& InList() const { return m_inList; }
+    void SetInList(const dv::StringList& list) { m_inList.assign(list); }
+    dv::StringList& OutList() { return m_outList; }
+    const dv::StringList& OutList() const { return m_outList; }
+    void SetOutList(const dv::StringList& list) { m_outList.assign(list); }
 
     bool Active() const { return m_active; }
     // True opens the connection when needed and runs a resolution, every time it is set;
@@ -70,8 +70,8 @@ private:
     int resolveQueryText(archive::Query& query, const QString& name, const QString& text);
     QString askParam(const TGetParamEvent& event, const QString& name);
 
-    StringList m_inList;
-    StringList m_outList;
+    dv::StringList m_inList;
+    dv::StringList m_outList;
     bool m_active = false;
     QString m_connectionString;
     std::unique_ptr<archive::Connection> m_connection;

@@ -1,6 +1,6 @@
 #include "resolver/macros.h"
 
-#include "resolver/stringlist.h"
+#include "common/stringlist.h"
 
 namespace resolver {
 
@@ -35,7 +35,7 @@ QString substituteMacros(const QString& text, const std::function<QString(const 
 
 StatementSplitter::StatementSplitter(const QString& text)
 {
-    StringList lines;
+    dv::StringList lines;
     lines.setText(text);
     m_lines = lines.lines();
 }

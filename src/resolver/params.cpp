@@ -8,7 +8,7 @@
 
 namespace resolver {
 
-void answerParam(const StringList& list, const QString& name, QVariant& value)
+void answerParam(const dv::StringList& list, const QString& name, QVariant& value)
 {
     const QString v = list.value(name);
     value = v.isEmpty() ? QString(u'%' + name + u'%') : v;

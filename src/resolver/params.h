@@ -4,7 +4,7 @@
 // that the pages and the command-line tool answer alike.
 
 #include "common/error.h"
-#include "resolver/stringlist.h"
+#include "common/stringlist.h"
 
 #include <QDate>
 #include <QVariant>
@@ -20,7 +20,7 @@ class TDB2List;
 
 // Sets ParamValue to the list's value for the name (matched without regard to case) when that
 // value is not empty, and to the name in percent signs otherwise, so the macro stays as written.
-void answerParam(const StringList& list, const QString& name, QVariant& value);
+void answerParam(const dv::StringList& list, const QString& name, QVariant& value);
 
 // A date in the program's short date format (the system's until a data sheet date row changes it).
 QString shortDateText(const QDate& date);
@@ -35,9 +35,9 @@ public:
     ResolverParams& operator=(const ResolverParams&) = delete;
 
     // "ID", "ID_PARENT", "DATE" and "ID_Profile", as the pages set them.
-    StringList ParamsBefore;
+    dv::StringList ParamsBefore;
     // Never receives an entry: every name asked of it is answered with itself.
-    StringList ParamsAfter;
+    dv::StringList ParamsAfter;
 
     void DB2ListGetParamBefore(TDB2List* Sender, const QString& ParamName, QVariant& ParamValue) const;
     void DB2ListGetParamAfter(TDB2List* Sender, const QString& ParamName, QVariant& ParamValue) const;

@@ -3,7 +3,7 @@
 // The template library's data-aware controls: a line edit and a check box bound to one column of the
 // shared dataset.
 
-#include "app/datalink.h"
+#include "pagekit/datalink.h"
 
 class QCheckBox;
 class QLineEdit;

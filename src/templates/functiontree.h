@@ -4,7 +4,7 @@
 // queries and the link lists, each a function a bookmark can be tied to; and the marks that show
 // which function the selected bookmark is tied to.
 
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 
 #include <QString>
 

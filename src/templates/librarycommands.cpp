@@ -2,15 +2,15 @@
 
 #include "templates/templatelibrary.h"
 
-#include "app/archiverows.h"
-#include "app/commandbranches.h"
-#include "app/flagscope.h"
-#include "app/treeview.h"
+#include "pagekit/archiverows.h"
+#include "pagekit/commandbranches.h"
+#include <QScopedValueRollback>
+#include "trees/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "archive/keys.h"
 #include "archive/query.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 #include "common/error.h"
 #include "templates/templatefile.h"
 #include "templates/templatetree.h"
@@ -72,7 +72,7 @@ void TemplateLibrary::makeNode(bool templ)
         return;
     TreeNode* node = nullptr;
     {
-        FlagScope updating(m_host.Updating);
+        QScopedValueRollback<bool> updating(m_host.Updating, true);
         const qint64 key = archive::NextKey(m_host.connection(), QStringLiteral("ID_Template"));
 
         // The root and a folder take the new node; a template hands it to its own folder.

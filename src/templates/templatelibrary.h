@@ -4,7 +4,7 @@
 // with its filter on the left; on the right the selected node's name, and for a template its file
 // and its read-only flag, all bound to the shared dataset. The library holds the tree's commands.
 
-#include "app/page.h"
+#include "pagekit/page.h"
 
 #include <QHash>
 

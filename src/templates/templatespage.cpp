@@ -1,7 +1,7 @@
 #include "templates/templatespage.h"
 
 #include "archive/dataset.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 #include "templates/templatelibrary.h"
 #include "templates/templatetree.h"
 #include "templates/templateworkspace.h"

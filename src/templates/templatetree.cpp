@@ -1,6 +1,6 @@
 #include "templates/templatetree.h"
 
-#include "app/page.h"
+#include "pagekit/page.h"
 #include "archive/engine.h"
 #include "archive/query.h"
 

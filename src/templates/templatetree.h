@@ -2,7 +2,7 @@
 
 // The library tree TreeTemplate: its image rule, its rows and its build.
 
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 
 #include <QString>
 #include <functional>

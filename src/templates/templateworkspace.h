@@ -5,7 +5,7 @@
 // user ties the selected bookmark to a field, a stored query or a link list. The ties go into the
 // template when it is saved.
 
-#include "app/page.h"
+#include "pagekit/page.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "utils/utilspage.h"
 
-#include "app/subpages.h"
+#include "pagekit/subpages.h"
 
 namespace dv {
 

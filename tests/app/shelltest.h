@@ -4,10 +4,10 @@
 // QApplication (so the general error display is the real one), and a page double.
 
 #include "../common/testrun.h"
-#include "app/application.h"
-#include "app/ffolvane.h"
-#include "app/page.h"
-#include "app/ui.h"
+#include "pagekit/application.h"
+#include "app/mainwindow.h"
+#include "pagekit/page.h"
+#include "pagekit/dialogs.h"
 #include "common/error.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // The shell's small parts: the parameter lists and the pictures.
 
-#include "app/images.h"
+#include "pagekit/images.h"
 
 #include <QApplication>
 #include <QImage>

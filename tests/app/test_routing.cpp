@@ -3,7 +3,7 @@
 
 #include "shelltest.h"
 
-#include "app/treemoves.h"
+#include "trees/treemoves.h"
 
 #include <QEventLoop>
 #include <QLabel>

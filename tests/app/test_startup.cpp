@@ -5,7 +5,7 @@
 #include "shelltest.h"
 
 #include "app/about.h"
-#include "app/language.h"
+#include "pagekit/language.h"
 #include "app/splash.h"
 #include "archive/engine.h"
 

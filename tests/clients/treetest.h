@@ -4,7 +4,7 @@
 //   outline:  "Root(Folder(a,b),c)"      captions, children in parentheses
 //   shape:    "Root/0#0(Folder/1#5(a/19#6))"   caption, /image, #key (a TTreeClientData record)
 
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 
 #include <QTreeWidget>
 

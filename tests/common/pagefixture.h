@@ -8,8 +8,8 @@
 // before the archive it has open.
 
 #include "../app/shelltest.h"
-#include "app/treemoves.h"
-#include "clients/tree/trees.h"
+#include "trees/treemoves.h"
+#include "trees/trees.h"
 
 #include <QLineEdit>
 #include <initializer_list>

@@ -3,11 +3,11 @@
 
 #include "resolver/DB2List.h"
 #include "resolver/macros.h"
-#include "resolver/stringlist.h"
+#include "common/stringlist.h"
 
 #include <QTest>
 
-using resolver::StringList;
+using dv::StringList;
 
 class TestMacros : public QObject
 {
@@ -42,14 +42,14 @@ void TestMacros::lines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    StringList l;
+    dv::StringList l;
     l.setText(text);
     QCOMPARE(l.lines(), lines);
 }
 
 void TestMacros::nameValues()
 {
-    StringList l{"Name=Smith", "x", "=v", "a=b=c"};
+    dv::StringList l{"Name=Smith", "x", "=v", "a=b=c"};
     QCOMPARE(l.name(0), QStringLiteral("Name"));
     QCOMPARE(l.name(1), QString());
     QCOMPARE(l.name(2), QString());
@@ -67,12 +67,12 @@ void TestMacros::nameValues()
     l.setValue(QStringLiteral("NAME"), QString());
     QCOMPARE(l.lines(), (QStringList{"x", "=v", "a=b=c"}));
 
-    StringList exact(Qt::CaseSensitive);
+    dv::StringList exact(Qt::CaseSensitive);
     exact.append(QStringLiteral("ID=1"));
     QCOMPARE(exact.value(QStringLiteral("id")), QString());
 
     // Assigning copies the lines and their objects, not the case rule.
-    StringList copy(Qt::CaseSensitive);
+    dv::StringList copy(Qt::CaseSensitive);
     l.setObject(0, 1);
     copy.assign(l);
     QCOMPARE(copy.object(0), qintptr(1));

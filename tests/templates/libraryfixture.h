@@ -20,7 +20,7 @@
 #include "../common/pagefixture.h"
 #include "../common/templaterows.h"
 #include "archive/dataset.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 #include "templates/templatelibrary.h"
 #include "wordhost/macrotemplate/odfzip.h"
 

@@ -1,6 +1,6 @@
 #include "clients/datasheet/datasheet.h"
 
-#include "app/application.h"
+#include "pagekit/application.h"
 #include "archive/catalogue.h"
 #include "archive/query.h"
 #include "common/error.h"

@@ -6,7 +6,7 @@
 // moves, and runs its Save and Cancel.
 
 #include "archive/dataset.h"
-#include "clients/datasheet/mygrid.h"
+#include "clients/datasheet/datasheetrow.h"
 #include "common/stringlist.h"
 
 #include <QPointer>

@@ -17,7 +17,7 @@
 #include "archive/dataset.h"
 #include "clients/clienttab.h"
 #include "clients/datasheet/datasheet.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 
 #include <QComboBox>
 #include <QGroupBox>

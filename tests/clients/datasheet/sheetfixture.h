@@ -5,7 +5,7 @@
 
 #include "../../common/testrun.h"
 #include "../../archive/archivefixture.h"
-#include "app/ui.h"
+#include "pagekit/dialogs.h"
 #include "archive/values.h"
 #include "clients/datasheet/datasheet.h"
 #include "common/dateformats.h"

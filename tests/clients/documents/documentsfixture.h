@@ -12,7 +12,7 @@
 #include "clients/documentspage.h"
 #include "clients/documenttab.h"
 #include "clients/neudoc.h"
-#include "clients/tree/trees.h"
+#include "trees/trees.h"
 #include "hosttest.h"
 #include "wordhost/hostfiles.h"
 #include "wordhost/office/office.h"

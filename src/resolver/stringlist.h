@@ -1,7 +1,0 @@
-#pragma once
-
-#include "common/stringlist.h"
-
-namespace resolver {
-using dv::StringList;
-}
