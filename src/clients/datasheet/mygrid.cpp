@@ -147,11 +147,16 @@ void TMyGrid::setYesNo(bool yes)
 void TMyGrid::ShowValue()
 {
     LoadingScope loading(m_loading);
+    // Every editor is emptied, not only the one shown: below, only a value that is there is written.
     EString->setInputMask(QString());
     EString->clear();
     EString->setValidator(nullptr);
     EString->setMaxLength(32767);
+    EMemo->clear();
+    setYesNo(false);
+    // Clearing the entries leaves a text that was no entry standing in the box.
     CString->clear();
+    CString->clearEditText();
     CString->lineEdit()->setValidator(nullptr);
     m_dateParts = NoParts;
 

@@ -112,6 +112,8 @@ private Q_SLOTS:
     void queryEntries();
     void linkListEntries();
     void numberRowInTheBox();
+    void otherClientShowsOnlyItsOwn_data();
+    void otherClientShowsOnlyItsOwn();
 };
 
 void TestDataSheetChoices::userTableEntries()
@@ -290,6 +292,59 @@ void TestDataSheetChoices::numberRowInTheBox()
     QCOMPARE(b->currentText(), QStringLiteral("0"));
     f.sheet->SaveChanges();
     QVERIFY(f.stored("Age", f.bob).isNull());
+}
+
+void TestDataSheetChoices::otherClientShowsOnlyItsOwn_data()
+{
+    QTest::addColumn<bool>("query");     // City takes its entries from a stored query, else from Towns
+    QTest::addColumn<bool>("openFirst"); // Alice's list was opened before the switch
+    QTest::newRow("user table") << false << false;
+    QTest::newRow("user table, list opened") << false << true;
+    QTest::newRow("query") << true << false;
+}
+
+void TestDataSheetChoices::otherClientShowsOnlyItsOwn()
+{
+    QFETCH(bool, query);
+    QFETCH(bool, openFirst);
+    ChoiceFixture f;
+    f.link(query ? f.addQuery(QStringLiteral("Clients"), QStringLiteral("SELECT ID, Name FROM Clients"))
+                 : f.town);
+    const QString city = query ? QStringLiteral(" Alice") : QStringLiteral("Berlin");
+    const QString notes = QStringLiteral("Alice's notes");
+    f.store(QStringLiteral("Person"), QStringLiteral("Notes"), f.alice, notes);
+    f.store(QStringLiteral("Address"), QStringLiteral("City"), f.alice, city);
+    f.choose(f.alice, f.alice);
+    f.build(f.alice);
+    dv::TMyGrid* cityRow = f.row("City");
+    auto* memo = f.part<QPlainTextEdit>(f.row("Notes"), "EMemo");
+    // The memo, the box, the row's text and its chosen entry.
+    auto shown = [&] {
+        return QStringList{memo->toPlainText(), f.box(cityRow)->currentText(), cityRow->valueText(),
+                           cityRow->LinkID()};
+    };
+    const QStringList alices = {notes, city, city, QString::number(f.alice)};
+    const QStringList nothing = {QString(), QString(), QString(), QString()};
+    QCOMPARE(shown(), alices);
+    if (openFirst)
+        f.dropDown();
+
+    f.sheet->LoadValue(f.bob);
+    QCOMPARE(shown(), nothing);
+    QVERIFY(!f.sheet->SheetModified());
+    f.sheet->CancelChanges();
+    QCOMPARE(shown(), nothing);
+
+    QTest::keyClicks(f.edit(f.row("Surname")), QStringLiteral("Baker"));
+    f.sheet->SaveChanges();
+    QCOMPARE(f.stored("Surname", f.bob).toString(), QStringLiteral("Baker"));
+    QVERIFY(f.stored("Notes", f.bob).isNull());
+    QCOMPARE(f.count(QStringLiteral("Address"), QStringLiteral("ID=%1").arg(f.bob)), 0);
+    QCOMPARE(f.choices(f.bob), QStringList());
+    QCOMPARE(shown(), nothing);
+
+    f.sheet->LoadValue(f.alice);
+    QCOMPARE(shown(), alices);
 }
 
 SHEET_TEST_MAIN(TestDataSheetChoices)
