@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QSignalSpy>
 
 namespace {
 
@@ -83,9 +84,9 @@ struct ChoiceFixture : SheetFixture
         return out;
     }
     // Clicks an entry of the open list.
-    void pick(const QString& text)
+    void pick(const QString& text, const QString& title = QStringLiteral("City"))
     {
-        QComboBox* b = box(row(QStringLiteral("City")));
+        QComboBox* b = box(row(title));
         b->showPopup();
         QApplication::processEvents();
         const int i = b->findText(text);
@@ -292,6 +293,22 @@ void TestDataSheetChoices::numberRowInTheBox()
     QCOMPARE(b->currentText(), QStringLiteral("0"));
     f.sheet->SaveChanges();
     QVERIFY(f.stored("Age", f.bob).isNull());
+
+    // An entry that is no number is refused whole, and says so.
+    f.exec(archive::SqlSetFieldLink, {{"ID_FieldLink", f.field("Surname")}, {"ID_Field", f.field("Age")}});
+    f.store(QStringLiteral("Person"), QStringLiteral("Surname"), f.bob, QStringLiteral("Baker"));
+    f.build(f.alice);
+    b = f.box(f.row("Age"));
+    QSignalSpy messages(f.sheet, &dv::TDataSheet::statusMessage);
+    f.pick(QStringLiteral("Baker"), QStringLiteral("Age"));
+    QCOMPARE(b->currentText(), QStringLiteral("30"));
+    QVERIFY(b->property("refused").toBool());
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(),
+             QStringLiteral(
+                 "The entry \"Baker\" does not make a whole number; the field Age keeps its previous text."));
+    f.sheet->SaveChanges();
+    QCOMPARE(f.stored("Age", f.alice).toLongLong(), 30);
 }
 
 void TestDataSheetChoices::otherClientShowsOnlyItsOwn_data()
