@@ -41,7 +41,9 @@ ClientTab::~ClientTab()
     CProfiles->disconnect(this);
     m_dataset = nullptr;
     clearTree(TreeClients);
-    // The sheet's rows go before the connection they read from.
+    // The sheet's rows go before the connection they read from; their last messages go nowhere.
+    if (ClientScroll)
+        ClientScroll->disconnect(this);
     delete ClientScroll;
     ClientScroll = nullptr;
 }
@@ -135,6 +137,17 @@ void ClientTab::makeSheet()
     ClientScroll->setTexts(texts);
     ClientScroll->setFrozenPanels({PanelGrid, GProfiles, GBName});
     ClientScroll->setNameDataset(&m_host.dataset());
+    // A row takes back only its own message: whatever else the panel shows by then stays.
+    connect(ClientScroll, &TDataSheet::statusMessage, this,
+            [this, shown = QString()](const QString& text) mutable {
+                const QString panel = m_host.statusText(StatusPanel::Message);
+                const QString caption = panel.left(panel.indexOf(u':') + 1);
+                if (!text.isEmpty())
+                    m_host.setStatusText(StatusPanel::Message, caption + text);
+                else if (panel == caption + shown)
+                    m_host.setStatusText(StatusPanel::Message, caption);
+                shown = text;
+            });
 }
 
 // ---- entering and leaving ----

@@ -71,6 +71,8 @@ void TDataSheet::DisposeRows()
     m_editorRows.clear();
     for (auto& row : m_rows) {
         row->SetOnModified(nullptr, nullptr);
+        // A message of the row does not outlive it.
+        row->clearRefusal();
         row.reset();
     }
     m_rows.clear();
@@ -141,6 +143,7 @@ void TDataSheet::attachRow(TMyGrid* row)
         editor->installEventFilter(this);
     }
     connect(row, &TMyGrid::orderChanged, this, [this] { restoreTabOrder(); });
+    connect(row, &TMyGrid::statusMessage, this, &TDataSheet::statusMessage);
 }
 
 void TDataSheet::restoreTabOrder()
@@ -198,19 +201,25 @@ bool TDataSheet::MyGridKeyDown(TMyGrid* Sender, QKeyEvent* event)
     return true;
 }
 
+void TDataSheet::saveStep(TMyGrid* row, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (...) {
+        // The change stays pending and the panels frozen, so Save can be repeated or Cancel pressed.
+        DBNameInfoChange(row);
+        throw;
+    }
+}
+
 void TDataSheet::SaveChanges()
 {
-    for (auto& row : m_rows) {
-        if (!row->ValueModified() && !row->TitleModified())
-            continue;
-        try {
-            row->SaveChanges();
-        } catch (...) {
-            // The change stays pending and the panels frozen, so Save can be repeated or Cancel pressed.
-            DBNameInfoChange(row.get());
-            throw;
-        }
-    }
+    for (auto& row : m_rows)
+        if (row->ValueModified())
+            saveStep(row.get(), [&] { row->ReadValue(); });
+    for (auto& row : m_rows)
+        if (row->ValueModified() || row->TitleModified())
+            saveStep(row.get(), [&] { row->SaveChanges(); });
     m_sheetModified = false;
     enableFrozenPanels(true);
 }

@@ -46,7 +46,8 @@ public:
     void setSheetModified(bool modified) { m_sheetModified = modified; }
 
     // Writes every row with a changed value or title, clears SheetModified and enables the frozen
-    // panels again. A failing row keeps its change, the sheet stays modified, and the error is raised.
+    // panels again. A changed value that its field cannot take stops Save before anything is written.
+    // A failing row keeps its change, the sheet stays modified, and the error is raised.
     void SaveChanges();
     // Drops every change and enables the frozen panels again.
     void CancelChanges();
@@ -68,6 +69,9 @@ Q_SIGNALS:
     void sheetModified();
     // DBNameInfoDblClick copied this text into the Name.
     void nameFromValue(const QString& text);
+    // A row's message for the main window's status bar (a refused key, paste or number); empty
+    // when that message is over.
+    void statusMessage(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +80,8 @@ private:
     void attachRow(TMyGrid* row);
     void restoreTabOrder();
     void enableFrozenPanels(bool enabled);
+    // Runs a step of the row's Save; a failure leaves the change pending and is raised.
+    void saveStep(TMyGrid* row, const std::function<void()>& step);
 
     archive::Connection& m_db;
     TMyGrid::Texts m_texts;

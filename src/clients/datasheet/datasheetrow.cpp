@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <limits>
 
 namespace dv {
 
@@ -96,6 +97,11 @@ bool TMyGrid::isNumberRow() const
     return m_fieldType == archive::FieldType::Integer || m_fieldType == archive::FieldType::Float;
 }
 
+NumberKind TMyGrid::numberKind() const
+{
+    return m_fieldType == archive::FieldType::Integer ? NumberKind::Integer : NumberKind::Float;
+}
+
 QWidget* TMyGrid::valueEditor() const
 {
     if (m_linkFieldId != 0)
@@ -147,13 +153,19 @@ void TMyGrid::setYesNo(bool yes)
 void TMyGrid::ShowValue()
 {
     LoadingScope loading(m_loading);
+    // Every editor is emptied, not only the one shown: below, only a value that is there is written.
     EString->setInputMask(QString());
     EString->clear();
     EString->setValidator(nullptr);
     EString->setMaxLength(32767);
+    EMemo->clear();
+    setYesNo(false);
+    // Clearing the entries leaves a text that was no entry standing in the box.
     CString->clear();
+    CString->clearEditText();
     CString->lineEdit()->setValidator(nullptr);
     m_dateParts = NoParts;
+    clearRefusal();
 
     // Shown and hidden only when that changes: every change lays the whole sheet out again.
     QWidget* editor = valueEditor();
@@ -169,8 +181,7 @@ void TMyGrid::ShowValue()
         PanelGrid->setFixedHeight(height);
 
     if (isNumberRow()) {
-        const NumberKind kind =
-            m_fieldType == archive::FieldType::Integer ? NumberKind::Integer : NumberKind::Float;
+        const NumberKind kind = numberKind();
         const ZeroRule rule = editor == CString ? ZeroRule::BlankIsZero : ZeroRule::ZeroEmpties;
         auto& validator = m_validators[int(kind)][int(rule)];
         if (!validator)
@@ -229,6 +240,10 @@ QVariant TMyGrid::ReadValue() const
     const QString text = valueText();
     if (text.trimmed().isEmpty())
         return QVariant();
+    // A number the field cannot hold is refused, not stored as another one.
+    if (isNumberRow() &&
+        acceptedNumberText(text, numberKind(), ZeroRule::ZeroEmpties).state == NumberText::OutOfRange)
+        throw Error(outOfRangeMessage(text.trimmed()));
     switch (m_fieldType) {
     case archive::FieldType::Integer: {
         const qint64 v = integerOf(text);
@@ -358,9 +373,13 @@ void TMyGrid::ENameChange()
 void TMyGrid::EStringChange()
 {
     // Number rows reach here only with texts their validator let through.
+    const QString before = m_lastValidText;
     m_lastValidText = valueText();
-    if (!m_loading)
-        modified();
+    if (m_loading)
+        return;
+    if (isNumberRow() && valueEditor() == EString)
+        followNumberText(before, m_lastValidText);
+    modified();
 }
 
 void TMyGrid::CStringChange()
@@ -370,15 +389,23 @@ void TMyGrid::CStringChange()
         return;
     const QString text = CString->currentText();
     if (isNumberRow()) {
-        const NumberKind kind =
-            m_fieldType == archive::FieldType::Integer ? NumberKind::Integer : NumberKind::Float;
-        const NumberText n = acceptedNumberText(text, kind, ZeroRule::BlankIsZero);
-        const QString accepted = n.state == NumberText::Refused ? m_lastValidText : n.text;
-        m_lastValidText = accepted;
-        if (accepted != text) {
-            CString->setEditText(accepted); // comes back here with the accepted text
+        const NumberText n = acceptedNumberText(text, numberKind(), ZeroRule::BlankIsZero);
+        if (n.state == NumberText::Refused) {
+            // Only an entry of the list gets here: typed keys meet the validator first.
+            {
+                LoadingScope loading(m_loading);
+                CString->setEditText(m_lastValidText);
+            }
+            markRefusal(keptTextMessage(tr("The entry \"%1\"").arg(text)), true);
             return;
         }
+        const QString before = m_lastValidText;
+        m_lastValidText = n.text;
+        if (n.text != text) {
+            CString->setEditText(n.text); // comes back here with the accepted text
+            return;
+        }
+        followNumberText(before, n.text);
     }
     m_linkId.clear();
     for (int i = 0; i < CString->count(); ++i) {
@@ -391,6 +418,103 @@ void TMyGrid::CStringChange()
     }
     m_linkModified = true;
     modified();
+}
+
+void TMyGrid::inputRejected(const KeyedLineEdit* edit)
+{
+    // The program's own texts (the drop-down's chosen entry) are left to the change handlers.
+    if (m_loading || !isNumberRow() || edit->inputInProgress() == KeyedLineEdit::Input::None)
+        return;
+    switch (edit->inputInProgress()) {
+    case KeyedLineEdit::Input::Key:
+        markRefusal(tr("The key \"%1\" is not accepted in the %2%3.")
+                        .arg(edit->keyInProgress(), fieldWords(), separatorWords()),
+                    true);
+        break;
+    case KeyedLineEdit::Input::Paste:
+        markRefusal(keptTextMessage(tr("The pasted text")), true);
+        break;
+    default:
+        markRefusal(keptTextMessage(tr("The change")), true);
+        break;
+    }
+}
+
+void TMyGrid::followNumberText(const QString& before, const QString& text)
+{
+    if (acceptedNumberText(text, numberKind(), ZeroRule::ZeroEmpties).state == NumberText::OutOfRange)
+        markRefusal(outOfRangeMessage(text.trimmed()), false);
+    // Typing on after a refused key leaves the text still without it: the mark goes only with a
+    // change that takes text away or replaces it.
+    else if (text != before && !(m_refusalByInput && text.size() > before.size()))
+        clearRefusal();
+}
+
+void TMyGrid::markRefusal(const QString& message, bool byInput)
+{
+    m_refusalByInput = byInput;
+    setMarked(true);
+    if (message == m_refusal)
+        return;
+    m_refusal = message;
+    Q_EMIT statusMessage(message);
+}
+
+void TMyGrid::clearRefusal()
+{
+    if (m_refusal.isEmpty())
+        return;
+    m_refusal.clear();
+    m_refusalByInput = false;
+    setMarked(false);
+    Q_EMIT statusMessage(QString());
+}
+
+void TMyGrid::setMarked(bool marked)
+{
+    for (QWidget* w : {static_cast<QWidget*>(EString), static_cast<QWidget*>(CString)}) {
+        const bool on = marked && w == valueEditor();
+        if (w->property("refused").toBool() == on)
+            continue;
+        w->setProperty("refused", on);
+        w->setStyleSheet(on ? QStringLiteral("%1 { border: 2px solid #c00000; }")
+                                  .arg(QLatin1String(w == CString ? "QComboBox" : "QLineEdit"))
+                            : QString());
+    }
+}
+
+QString TMyGrid::fieldName() const
+{
+    return m_title.trimmed().isEmpty() ? m_fieldName : m_title;
+}
+
+QString TMyGrid::fieldWords() const
+{
+    return (numberKind() == NumberKind::Integer ? tr("whole-number field %1") : tr("number field %1"))
+        .arg(fieldName());
+}
+
+QString TMyGrid::separatorWords() const
+{
+    if (numberKind() == NumberKind::Integer)
+        return QString();
+    return tr(" (decimal separator \"%1\")").arg(decimalSeparator());
+}
+
+QString TMyGrid::keptTextMessage(const QString& what) const
+{
+    return tr("%1 does not make a %2%3; the field %4 keeps its previous text.")
+        .arg(what, numberKind() == NumberKind::Integer ? tr("whole number") : tr("number"), separatorWords(),
+             fieldName());
+}
+
+QString TMyGrid::outOfRangeMessage(const QString& number) const
+{
+    if (numberKind() == NumberKind::Integer)
+        return tr("The number %1 is out of the range of the %2 (%3 to %4).")
+            .arg(number, fieldWords(), QString::number(std::numeric_limits<qint32>::min()),
+                 QString::number(std::numeric_limits<qint32>::max()));
+    return tr("The number %1 is out of the range of the %2.").arg(number, fieldWords());
 }
 
 void TMyGrid::CStringDropDown()

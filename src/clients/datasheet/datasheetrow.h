@@ -6,9 +6,11 @@
 
 #include "archive/engine.h"
 #include "archive/query.h"
+#include "clients/datasheet/valuetext.h"
 
 #include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +20,7 @@
 
 class QCheckBox;
 class QKeyEvent;
-class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 class QValidator;
@@ -32,6 +34,37 @@ public:
     using QComboBox::QComboBox;
     std::function<void()> onDropDown;
     void showPopup() override;
+};
+
+// A line edit that knows which of the user's inputs it is handling: a refused key can then be
+// named, and a refused paste told from a text the program puts in.
+class KeyedLineEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+    enum class Input
+    {
+        None,  // the program's own change
+        Key,   // a key that types keyInProgress()
+        Paste, // a paste or a drop, by keys, mouse or the context menu
+        Edit,  // any other key: a deletion, an undo
+    };
+    Input inputInProgress() const;
+    const QString& keyInProgress() const { return m_key; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void handle(Input input, const QString& key, const std::function<void()>& base);
+
+    Input m_input = Input::None;
+    QString m_key;
+    QPointer<QMenu> m_menu; // the context menu's actions run after its event
 };
 
 class TMyGrid : public QObject
@@ -107,6 +140,9 @@ public:
     QList<QWidget*> tabStops() const;
     // The Date and Time options as DateParts.
     int dateParts() const { return m_dateParts; }
+    // Why the number row's editor is marked: a refused key or paste, or a number the field cannot
+    // hold; empty when it is not marked.
+    const QString& refusal() const { return m_refusal; }
 
     // Event handlers of the row's components.
     void ENameChange();
@@ -120,6 +156,8 @@ public:
 Q_SIGNALS:
     // The panel changed places with its neighbour.
     void orderChanged();
+    // A message for the main window's status bar; empty when the row's last message is over.
+    void statusMessage(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +170,22 @@ private:
     void setYesNo(bool yes);
     void modified();
     bool isNumberRow() const;
+    datasheet::NumberKind numberKind() const;
+    // The number editor refused a key or a pasted text.
+    void inputRejected(const KeyedLineEdit* edit);
+    // Marks or unmarks the number row by its text: out of range, or back from a refusal.
+    void followNumberText(const QString& before, const QString& text);
+    void markRefusal(const QString& message, bool byInput);
+    void clearRefusal();
+    void setMarked(bool marked);
+    // The row's field as the messages name it: its title, and with its kind ("whole-number field Age").
+    QString fieldName() const;
+    QString fieldWords() const;
+    // " (decimal separator ".")" for a float row, else empty.
+    QString separatorWords() const;
+    // What says that a text ("The pasted text") was refused whole.
+    QString keptTextMessage(const QString& what) const;
+    QString outOfRangeMessage(const QString& number) const;
 
     archive::Connection& m_db;
     archive::Query m_query;
@@ -155,6 +209,9 @@ private:
     TModifiedEvent m_onModified;
     QObject* m_onModifiedOwner = nullptr;
     int m_dateParts = 0;
+    QString m_refusal;
+    // The mark came from a refused key or paste: it stays while the user types on.
+    bool m_refusalByInput = false;
     int m_fieldSize = 0;
     // By number kind and zero rule, made when first needed.
     QValidator* m_validators[2][2] = {};
@@ -164,7 +221,7 @@ private:
     QToolButton* OrderUp = nullptr;
     QToolButton* OrderDown = nullptr;
     QLineEdit* EName = nullptr;
-    QLineEdit* EString = nullptr;
+    KeyedLineEdit* EString = nullptr;
     QCheckBox* EBool = nullptr;
     QPlainTextEdit* EMemo = nullptr;
     DropDownBox* CString = nullptr;

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -78,7 +79,7 @@ void TMyGrid::buildPanel()
     row->addWidget(EName, 0, Qt::AlignTop);
     EName->setFixedHeight(PanelHeight - 2);
 
-    EString = new QLineEdit(PanelGrid);
+    EString = new KeyedLineEdit(PanelGrid);
     EString->setObjectName(QStringLiteral("EString"));
     EBool = new QCheckBox(PanelGrid);
     EBool->setObjectName(QStringLiteral("EBool"));
@@ -88,6 +89,8 @@ void TMyGrid::buildPanel()
     CString = new DropDownBox(PanelGrid);
     CString->setObjectName(QStringLiteral("CString"));
     CString->setEditable(true);
+    auto* typed = new KeyedLineEdit(CString);
+    CString->setLineEdit(typed);
     CString->setInsertPolicy(QComboBox::NoInsert);
     // Typed texts stay as typed: a text that is no entry is a value of its own.
     CString->setCompleter(nullptr);
@@ -119,12 +122,63 @@ void TMyGrid::buildPanel()
         setYesNo(checked);
         EStringChange();
     });
+    connect(EString, &QLineEdit::inputRejected, this, [this] { inputRejected(EString); });
+    connect(typed, &QLineEdit::inputRejected, this, [this, typed] { inputRejected(typed); });
     connect(CString, &QComboBox::editTextChanged, this, [this] { CStringChange(); });
     connect(CString, &QComboBox::activated, this, [this] { CStringChange(); });
     CString->onDropDown = [this] { runGuarded([this] { CStringDropDown(); }); };
     connect(CheckDate, &QCheckBox::clicked, this, [this] { CheckTimeClick(); });
     connect(CheckTime, &QCheckBox::clicked, this, [this] { CheckTimeClick(); });
     EBool->installEventFilter(this);
+}
+
+KeyedLineEdit::Input KeyedLineEdit::inputInProgress() const
+{
+    if (m_input == Input::None && m_menu)
+        return Input::Paste;
+    return m_input;
+}
+
+void KeyedLineEdit::handle(Input input, const QString& key, const std::function<void()>& base)
+{
+    m_input = input;
+    m_key = key;
+    base();
+    m_input = Input::None;
+    m_key.clear();
+}
+
+void KeyedLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool types = !text.isEmpty() && text.at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    const Input input = event->matches(QKeySequence::Paste) ? Input::Paste : types ? Input::Key : Input::Edit;
+    handle(input, types ? text : QString(), [&] { QLineEdit::keyPressEvent(event); });
+}
+
+void KeyedLineEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    handle(Input::Key, event->commitString(), [&] { QLineEdit::inputMethodEvent(event); });
+}
+
+void KeyedLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The middle button pastes the selection.
+    handle(Input::Paste, QString(), [&] { QLineEdit::mouseReleaseEvent(event); });
+}
+
+void KeyedLineEdit::dropEvent(QDropEvent* event)
+{
+    handle(Input::Paste, QString(), [&] { QLineEdit::dropEvent(event); });
+}
+
+void KeyedLineEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu = menu;
+    menu->popup(event->globalPos());
 }
 
 bool TMyGrid::eventFilter(QObject* watched, QEvent* event)

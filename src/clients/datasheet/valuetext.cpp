@@ -6,6 +6,7 @@
 #include "common/error.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace dv::datasheet {
@@ -304,6 +305,27 @@ std::optional<double> numberOf(const QString& t, NumberKind kind)
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
+// Written as a number, but beyond what the field holds: a whole number outside 32 bits, a float
+// that overflows to infinity, or one whose exponent is too large either way.
+bool isOutOfRange(const QString& t, NumberKind kind)
+{
+    if (kind == NumberKind::Integer) {
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        return digits.match(t).hasMatch();
+    }
+    bool ok = false;
+    const double v = numberLocale().toDouble(t, &ok);
+    if (!ok && std::isinf(v))
+        return true;
+    static const QRegularExpression exponent(QStringLiteral("[eE][+-]?[0-9]+$"));
+    const QRegularExpressionMatch m = exponent.match(t);
+    if (!m.hasMatch())
+        return false;
+    QString small = t;
+    small.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("e0"));
+    return bool(numberOf(small, kind));
+}
+
 } // namespace
 
 NumberText acceptedNumberText(const QString& text, NumberKind kind, ZeroRule rule)
@@ -316,6 +338,8 @@ NumberText acceptedNumberText(const QString& text, NumberKind kind, ZeroRule rul
             return {NumberText::Partial, t};
         return {NumberText::Accepted, t};
     }
+    if (isOutOfRange(t, kind))
+        return {NumberText::OutOfRange, t};
     // A sign, a decimal separator or an exponent mark on its own way to a number.
     if (numberOf(t + u'1', kind))
         return {NumberText::Partial, t};
@@ -325,9 +349,14 @@ NumberText acceptedNumberText(const QString& text, NumberKind kind, ZeroRule rul
 QString settledNumberText(const QString& text, NumberKind kind, ZeroRule rule)
 {
     const NumberText n = acceptedNumberText(text, kind, rule);
-    if (n.state == NumberText::Accepted)
+    if (n.state == NumberText::Accepted || n.state == NumberText::OutOfRange)
         return n.text;
     return rule == ZeroRule::BlankIsZero ? QStringLiteral("0") : QString();
+}
+
+QString decimalSeparator()
+{
+    return numberLocale().decimalPoint();
 }
 
 qint64 integerOf(const QString& text)

@@ -48,7 +48,9 @@ enum class NumberKind
 
 // What a number row makes of a typed text. A number is accepted as its trimmed text; a text that
 // is zero, or only the start of a number ("-", ","), is kept while the user types and settled when
-// the editing ends; anything else is refused, so the last accepted text stays.
+// the editing ends; a number the field cannot hold (beyond a 32-bit integer, or a float that
+// overflows) is kept as typed, for Save to refuse; anything else is refused, so the last accepted
+// text stays.
 // The value editor settles zero and blank to an empty text; the drop-down shows a blank as "0".
 enum class ZeroRule
 {
@@ -61,6 +63,7 @@ struct NumberText
     {
         Refused,
         Partial,
+        OutOfRange,
         Accepted,
     };
     State state = Refused;
@@ -69,6 +72,9 @@ struct NumberText
 NumberText acceptedNumberText(const QString& text, NumberKind kind, ZeroRule rule);
 // The text a number row settles on when the editing ends.
 QString settledNumberText(const QString& text, NumberKind kind, ZeroRule rule);
+
+// The system's decimal separator, as number rows read it.
+QString decimalSeparator();
 
 // The text as a 32-bit integer, 0 when it is not one.
 qint64 integerOf(const QString& text);

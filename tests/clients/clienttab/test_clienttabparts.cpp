@@ -274,6 +274,36 @@ private Q_SLOTS:
             QVERIFY2(f->panel(p)->isEnabled(), p);
         QVERIFY(f->sheet()->isEnabled());
     }
+
+    // A key the data sheet refuses is named in the status bar until a change takes it back; a
+    // number the field cannot hold stops Save with a message, and the edit stays.
+    void sheetRefusalsInTheStatusBar()
+    {
+        f->start();
+        const qint64 meier = f->keys.value(QStringLiteral("Meier"));
+        f->pick(QStringLiteral("Meier"));
+        f->chooseProfile(QStringLiteral("Kurz"));
+        auto* age = qobject_cast<QLineEdit*>(f->sheet()->rowsOnScreen().at(0)->valueEditor());
+        QVERIFY(age);
+        age->setFocus();
+        QTest::keyClicks(age, QStringLiteral("1."));
+        QCOMPARE(f->status("StatusMessage"),
+                 QStringLiteral("MESSAGE:The key \".\" is not accepted in the whole-number field Age."));
+        QTest::keyClick(age, Qt::Key_Backspace);
+        QCOMPARE(f->status("StatusMessage"), QStringLiteral("MESSAGE:"));
+
+        QTest::keyClicks(age, QStringLiteral("2147483648"));
+        const QString range = QStringLiteral("The number 2147483648 is out of the range of the whole-number "
+                                             "field Age (-2147483648 to 2147483647).");
+        QCOMPARE(f->status("StatusMessage"), QStringLiteral("MESSAGE:") + range);
+        QVERIFY(f->run("DokSaveCmd"));
+        const QList<dv::Ui::ShownBox> boxes = dv::Ui::takeShownBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0).text, range);
+        QVERIFY(f->sheet()->SheetModified());
+        QCOMPARE(age->text(), QStringLiteral("2147483648"));
+        QVERIFY(f->scalar(QStringLiteral("SELECT Age FROM Person WHERE ID=%1").arg(meier)).isNull());
+    }
 };
 
 DV_GUI_TEST_MAIN(TestClientTabParts)

@@ -18,11 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// The program's users write German dates and numbers; the tests run in that locale.
-#define SHEET_TEST_MAIN(TestClass)                                                                           \
+// The program's users write German dates and numbers; the tests run in that locale unless they
+// name another.
+#define SHEET_TEST_MAIN(TestClass) SHEET_TEST_MAIN_IN(TestClass, "de_DE.UTF-8")
+#define SHEET_TEST_MAIN_IN(TestClass, locale)                                                                \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
-        qputenv("LC_ALL", "de_DE.UTF-8");                                                                    \
+        qputenv("LC_ALL", locale);                                                                           \
         QApplication app(argc, argv);                                                                        \
         dv::Ui::setInteractive(false);                                                                       \
         TestClass test;                                                                                      \

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QSignalSpy>
 
 namespace {
 
@@ -83,9 +84,9 @@ struct ChoiceFixture : SheetFixture
         return out;
     }
     // Clicks an entry of the open list.
-    void pick(const QString& text)
+    void pick(const QString& text, const QString& title = QStringLiteral("City"))
     {
-        QComboBox* b = box(row(QStringLiteral("City")));
+        QComboBox* b = box(row(title));
         b->showPopup();
         QApplication::processEvents();
         const int i = b->findText(text);
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void queryEntries();
     void linkListEntries();
     void numberRowInTheBox();
+    void otherClientShowsOnlyItsOwn_data();
+    void otherClientShowsOnlyItsOwn();
 };
 
 void TestDataSheetChoices::userTableEntries()
@@ -290,6 +293,75 @@ void TestDataSheetChoices::numberRowInTheBox()
     QCOMPARE(b->currentText(), QStringLiteral("0"));
     f.sheet->SaveChanges();
     QVERIFY(f.stored("Age", f.bob).isNull());
+
+    // An entry that is no number is refused whole, and says so.
+    f.exec(archive::SqlSetFieldLink, {{"ID_FieldLink", f.field("Surname")}, {"ID_Field", f.field("Age")}});
+    f.store(QStringLiteral("Person"), QStringLiteral("Surname"), f.bob, QStringLiteral("Baker"));
+    f.build(f.alice);
+    b = f.box(f.row("Age"));
+    QSignalSpy messages(f.sheet, &dv::TDataSheet::statusMessage);
+    f.pick(QStringLiteral("Baker"), QStringLiteral("Age"));
+    QCOMPARE(b->currentText(), QStringLiteral("30"));
+    QVERIFY(b->property("refused").toBool());
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(),
+             QStringLiteral(
+                 "The entry \"Baker\" does not make a whole number; the field Age keeps its previous text."));
+    f.sheet->SaveChanges();
+    QCOMPARE(f.stored("Age", f.alice).toLongLong(), 30);
+}
+
+void TestDataSheetChoices::otherClientShowsOnlyItsOwn_data()
+{
+    QTest::addColumn<bool>("query");     // City takes its entries from a stored query, else from Towns
+    QTest::addColumn<bool>("openFirst"); // Alice's list was opened before the switch
+    QTest::newRow("user table") << false << false;
+    QTest::newRow("user table, list opened") << false << true;
+    QTest::newRow("query") << true << false;
+}
+
+void TestDataSheetChoices::otherClientShowsOnlyItsOwn()
+{
+    QFETCH(bool, query);
+    QFETCH(bool, openFirst);
+    ChoiceFixture f;
+    f.link(query ? f.addQuery(QStringLiteral("Clients"), QStringLiteral("SELECT ID, Name FROM Clients"))
+                 : f.town);
+    const QString city = query ? QStringLiteral(" Alice") : QStringLiteral("Berlin");
+    const QString notes = QStringLiteral("Alice's notes");
+    f.store(QStringLiteral("Person"), QStringLiteral("Notes"), f.alice, notes);
+    f.store(QStringLiteral("Address"), QStringLiteral("City"), f.alice, city);
+    f.choose(f.alice, f.alice);
+    f.build(f.alice);
+    dv::TMyGrid* cityRow = f.row("City");
+    auto* memo = f.part<QPlainTextEdit>(f.row("Notes"), "EMemo");
+    // The memo, the box, the row's text and its chosen entry.
+    auto shown = [&] {
+        return QStringList{memo->toPlainText(), f.box(cityRow)->currentText(), cityRow->valueText(),
+                           cityRow->LinkID()};
+    };
+    const QStringList alices = {notes, city, city, QString::number(f.alice)};
+    const QStringList nothing = {QString(), QString(), QString(), QString()};
+    QCOMPARE(shown(), alices);
+    if (openFirst)
+        f.dropDown();
+
+    f.sheet->LoadValue(f.bob);
+    QCOMPARE(shown(), nothing);
+    QVERIFY(!f.sheet->SheetModified());
+    f.sheet->CancelChanges();
+    QCOMPARE(shown(), nothing);
+
+    QTest::keyClicks(f.edit(f.row("Surname")), QStringLiteral("Baker"));
+    f.sheet->SaveChanges();
+    QCOMPARE(f.stored("Surname", f.bob).toString(), QStringLiteral("Baker"));
+    QVERIFY(f.stored("Notes", f.bob).isNull());
+    QCOMPARE(f.count(QStringLiteral("Address"), QStringLiteral("ID=%1").arg(f.bob)), 0);
+    QCOMPARE(f.choices(f.bob), QStringList());
+    QCOMPARE(shown(), nothing);
+
+    f.sheet->LoadValue(f.alice);
+    QCOMPARE(shown(), alices);
 }
 
 SHEET_TEST_MAIN(TestDataSheetChoices)

@@ -45,8 +45,6 @@ void TestDataSheetValues::numbersWhileTyping_data()
                                         << "" << null;
     QTest::newRow("negative integer") << "Age" << null << "-5"
                                       << "-5" << QVariant(-5);
-    QTest::newRow("integer too large") << "Age" << null << "99999999999"
-                                       << "999999999" << QVariant(999999999);
     QTest::newRow("float in German notation") << "Weight" << null << "2,5"
                                               << "2,5" << QVariant(2.5);
     QTest::newRow("float 0 empties") << "Weight" << QVariant(3.5) << "\b\b\b0"
