@@ -3,6 +3,7 @@
 // failing archive, the archive's backup and its log emptied at the end, help by language and page,
 // About, Exit, and the language of message-box buttons.
 
+#include "../common/clientrows.h"
 #include "../common/withoutoverride.h"
 #include "shelltest.h"
 
@@ -25,33 +26,9 @@ class TestStartup : public QObject
 private:
     QList<QUrl> m_opened;
 
-    static QByteArray fileBytes(const QString& path)
+    static QStringList clientsIn(const QString& archivePath)
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static void addClient(archive::Connection& connection, qint64 id, const QString& name)
-    {
-        archive::ParamList p;
-        p.set(QStringLiteral("ID"), id);
-        p.set(QStringLiteral("ID_Parent"), 0);
-        p.set(QStringLiteral("Name"), name);
-        p.set(QStringLiteral("Client"), 1);
-        connection.execute(
-            QStringLiteral(
-                "INSERT INTO Clients (ID,ID_Parent,Name,Client) Values (:ID,:ID_Parent,:Name,:Client)"),
-            p);
-    }
-
-    static QStringList clientNames(const QString& archivePath)
-    {
-        QStringList names;
-        const archive::RowSet rows =
-            archive::open(archivePath)->select(QStringLiteral("SELECT Name FROM Clients ORDER BY Name"));
-        for (int r = 0; r < rows.rowCount(); ++r)
-            names << rows.at(r, 0).toString();
-        return names;
+        return clientNames(*archive::open(archivePath));
     }
 
 private Q_SLOTS:
@@ -234,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs[0].folder, ws.dir.path());
         QVERIFY(dialogs[0].listed.contains(QStringLiteral("dorvalis.db")));
         QCOMPARE(dv::Ui::takeShownBoxes().size(), 0);
-        QCOMPARE(clientNames(target), QStringList{QStringLiteral("Kept")});
+        QCOMPARE(clientsIn(target), QStringList{QStringLiteral("Kept")});
         QVERIFY(window.statusText(dv::StatusPanel::Message).contains(target));
 
         const QByteArray before = fileBytes(window.archivePath());
@@ -245,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QVERIFY2(boxes[0].text.contains(QStringLiteral("the archive itself")), qPrintable(boxes[0].text));
         QCOMPARE(fileBytes(window.archivePath()), before);
-        QCOMPARE(clientNames(window.archivePath()), QStringList{QStringLiteral("Kept")});
+        QCOMPARE(clientsIn(window.archivePath()), QStringList{QStringLiteral("Kept")});
     }
 
     // When the program ends, the archive file alone holds everything, also while another program
@@ -264,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(archive + QStringLiteral("-wal")).size(), 0);
         const QString alone = ws.dir.filePath(QStringLiteral("alone.db"));
         QVERIFY(QFile::copy(archive, alone));
-        QCOMPARE(clientNames(alone), QStringList{QStringLiteral("Kept")});
+        QCOMPARE(clientsIn(alone), QStringList{QStringLiteral("Kept")});
     }
 
     void helpFileByLanguage_data()

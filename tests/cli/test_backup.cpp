@@ -2,10 +2,12 @@
 // copy holds what was committed and nothing else and passes SQLite's integrity check; targets that
 // would harm the archive or cannot be written are refused with a clear message.
 
+#include "../common/clientrows.h"
 #include "../common/withoutoverride.h"
 #include "archive/archive.h"
 #include "archive/backup.h"
 #include "archive/sqlite/sqliteconnection.h"
+#include "clirun.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,53 +17,13 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 Run runCli(const QStringList& args)
 {
     QProcess p;
     if (!withoutoverride::start(p, QStringLiteral(DORVALIS_CLI), args))
         qFatal("setpriv is missing");
-    if (!p.waitForFinished(60000))
-        qFatal("dorvalis-cli did not finish");
-    Run r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void addClient(archive::Connection& connection, qint64 id, const QString& name)
-{
-    archive::ParamList p;
-    p.set(QStringLiteral("ID"), id);
-    p.set(QStringLiteral("ID_Parent"), 0);
-    p.set(QStringLiteral("Name"), name);
-    p.set(QStringLiteral("Client"), 1);
-    connection.execute(
-        QStringLiteral(
-            "INSERT INTO Clients (ID,ID_Parent,Name,Client) Values (:ID,:ID_Parent,:Name,:Client)"),
-        p);
-}
-
-QStringList clientNames(archive::Connection& connection)
-{
-    QStringList names;
-    const archive::RowSet rows = connection.select(QStringLiteral("SELECT Name FROM Clients ORDER BY Name"));
-    for (int r = 0; r < rows.rowCount(); ++r)
-        names << rows.at(r, 0).toString();
-    return names;
+    p.closeWriteChannel();
+    return finishedRun(p);
 }
 
 } // namespace
