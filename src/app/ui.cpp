@@ -125,14 +125,14 @@ void showListingAndClose(QFileDialog& dialog)
     timer.start();
     while (model && !loaded && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // The model adds what it listed to its rows on a timer of its own.
+    // The model takes in what was listed, and the view asks for its icons.
     for (const qint64 end = timer.elapsed() + 50; timer.elapsed() < end;)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ShownFileDialog record{dialog.windowTitle(), folder, {}};
     if (model) {
-        const QModelIndex folder = model->index(record.folder);
-        for (int row = 0; row < model->rowCount(folder); ++row)
-            record.listed << model->fileName(model->index(row, 0, folder));
+        const QModelIndex shown = model->index(folder);
+        for (int row = 0; row < model->rowCount(shown); ++row)
+            record.listed << model->fileName(model->index(row, 0, shown));
     }
     seam().fileDialogs << record;
     dialog.reject();

@@ -20,10 +20,18 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// Where a path leads, its folder's links followed: for files that need not exist.
+QString place(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absoluteDir().canonicalPath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+
 // The same file, also by another spelling, a link or a hard link.
 bool sameFile(const QString& a, const QString& b)
 {
-    if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())
+    if (place(a) == place(b))
         return true;
     struct stat sa, sb;
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&

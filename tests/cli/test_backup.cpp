@@ -105,6 +105,8 @@ private Q_SLOTS:
             << a << QStringList{"{dir}/link.db"} << 2 << "that is the archive itself";
         QTest::newRow("the archive's log")
             << a << QStringList{a + "-wal"} << 2 << "that is the archive itself";
+        QTest::newRow("the archive's journal through a linked folder")
+            << a << QStringList{"{dir}/linked/dorvalis.db-journal"} << 2 << "that is the archive itself";
         QTest::newRow("a folder") << a << QStringList{"{dir}/sub"} << 2 << "it is a folder";
         QTest::newRow("a missing folder")
             << a << QStringList{"{dir}/nowhere/b.db"} << 2 << "its folder does not exist";
@@ -135,6 +137,7 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
         QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
         QVERIFY(QFile::link(a, dir.filePath(QStringLiteral("link.db"))));
+        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("linked"))));
         QFile text(dir.filePath(QStringLiteral("text.db")));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write(QByteArray(4096, 'x'));
