@@ -22,7 +22,7 @@ struct StartOptions
 // Where the program keeps its archive, named after the program file: next to the program. The
 // user's data folder serves only when there is no archive next to the program and the program's
 // folder cannot be written (an installed program); an archive next to the program is always the one
-// used, so that no second archive appears silently beside it.
+// used, so that no second archive appears silently in the data folder.
 struct ArchivePlace
 {
     QString path;
