@@ -9,6 +9,7 @@ const QList<CommandEntry>& commandTable()
         {"Templates", "Main", "Templates", "Templates", 27, "F3", {}},
         {"DB", "Main", "&Database", "DateBase", 25, "F4", {}},
         {"Utils", "Main", "Utilis", "", 36, "F5", {}},
+        {"BackupCmd", "Main", "Back up archive...", "Back up archive", -1, "", {}},
         {"Quit", "Main", "Exit", "Exit", 28, "F11", {}},
         {"About", "Main", "About", "About", -1, "F12", {}},
         {"HelpCmd", "Main", "Help", "", 29, "F1", {}},

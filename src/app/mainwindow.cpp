@@ -3,12 +3,14 @@
 #include "app/about.h"
 #include "pagekit/application.h"
 #include "app/commands.h"
+#include "app/startup.h"
+#include "archive/archive.h"
+#include "archive/backup.h"
+#include "archive/busywait.h"
+#include "pagekit/dialogs.h"
 #include "pagekit/images.h"
 #include "pagekit/language.h"
 #include "trees/treemoves.h"
-#include "pagekit/dialogs.h"
-#include "archive/archive.h"
-#include "archive/busywait.h"
 #include "archive/dataset.h"
 #include "clients/documentspage.h"
 #include "designer/databasepage.h"
@@ -30,7 +32,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -52,17 +53,6 @@ dv::Page* makeStandardPage(int index, dv::PageHost& host)
     default:
         return new dv::UtilsPage(host);
     }
-}
-
-// Where the workspace files that the program writes go: next to the program, or the user's data
-// folder when the program's folder cannot be written (an installed program).
-QString writableFolder(const QString& programFolder)
-{
-    if (QFileInfo(programFolder).isWritable())
-        return programFolder;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return data + u'/';
 }
 
 constexpr int statusWidths[4] = {250, 70, 200, 50};
@@ -112,6 +102,9 @@ TMainWindow::~TMainWindow()
     delete MainPage;
     MainPage = nullptr;
     m_pages = {};
+    // The archive file alone is then the whole archive, also while another program keeps it open.
+    if (ADOConnection)
+        archive::checkpoint(*ADOConnection);
 }
 
 void TMainWindow::FormCreate(const QString& programFile)
@@ -119,7 +112,8 @@ void TMainWindow::FormCreate(const QString& programFile)
     const QFileInfo program(programFile);
     BasePath = program.absolutePath() + u'/' + program.completeBaseName();
     ProgramFolder = program.absolutePath() + u'/';
-    ArchivePath = writableFolder(ProgramFolder) + program.completeBaseName() + QStringLiteral(".db");
+    const dv::ArchivePlace place = dv::archivePlace(programFile);
+    ArchivePath = place.path;
     HelpFile = dv::helpFileFor(BasePath, dv::languageId(QLocale()));
     AppTitle = windowTitle();
     dv::setApplicationTitle(AppTitle);
@@ -136,9 +130,15 @@ void TMainWindow::FormCreate(const QString& programFile)
         ADOQuery = std::make_unique<archive::SharedDataset>(*ADOConnection);
         ADOCommand = std::make_unique<archive::Command>(*ADOConnection);
     } catch (const dv::Error& e) {
-        m_startError = e.message();
-        throw;
+        if (place.notice.isEmpty()) {
+            m_startError = e.message();
+            throw;
+        }
+        m_startError = place.notice + QStringLiteral("\n\n") + e.message();
+        throw archive::DbError(m_startError);
     }
+    if (!place.notice.isEmpty())
+        dv::Ui::showError(this, AppTitle, place.notice);
     enterPage(DocumentsPage);
 }
 
@@ -311,6 +311,7 @@ void TMainWindow::buildActions()
         connect(m_actions.value(QLatin1String(name)), &QAction::triggered, this,
                 [this, execute] { trigger([this, execute] { (this->*execute)(); }); });
     };
+    always("BackupCmd", &TMainWindow::BackupExecute);
     always("Quit", &TMainWindow::QuitExecute);
     always("About", &TMainWindow::AboutExecute);
     always("HelpCmd", &TMainWindow::HelpCmdExecute);
@@ -322,6 +323,8 @@ void TMainWindow::buildMenus()
     work->setObjectName(QStringLiteral("Work"));
     for (const char* name : {"Documents", "Templates", "DB", "Utils"})
         work->addAction(m_actions.value(QLatin1String(name)));
+    work->addSeparator();
+    work->addAction(m_actions.value(QStringLiteral("BackupCmd")));
     work->addSeparator();
     work->addAction(m_actions.value(QStringLiteral("Quit")));
     work->addSeparator();
@@ -496,6 +499,19 @@ void TMainWindow::UtilsExecute()
 bool TMainWindow::UtilsUpdate() const
 {
     return shownPage() != UtilsPage;
+}
+
+void TMainWindow::BackupExecute()
+{
+    const QString target =
+        dv::Ui::saveFileName(this, tr("Back up archive"), QFileInfo(ArchivePath).absolutePath(),
+                             tr("Archive (*.db);;All files (*)"));
+    if (target.isEmpty())
+        return;
+    archive::backup(ArchivePath, target);
+    setStatusText(dv::StatusPanel::Message,
+                  withCaption(statusText(dv::StatusPanel::Message),
+                              tr("The archive was backed up to %1.").arg(QDir::toNativeSeparators(target))));
 }
 
 void TMainWindow::QuitExecute()

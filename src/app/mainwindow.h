@@ -64,6 +64,8 @@ public:
     bool DBUpdate() const;
     void UtilsExecute();
     bool UtilsUpdate() const;
+    // Asks for a file and writes a copy of the archive there, consistent while the archive is in use.
+    void BackupExecute();
     void QuitExecute();
     void HelpCmdExecute();
     void AboutExecute();

@@ -4,8 +4,11 @@
 #include "app/mainwindow.h"
 #include "app/splash.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 #include <memory>
@@ -27,7 +30,38 @@ void paintNow(QWidget& splash)
     splash.repaint();
 }
 
+// Whether SQLite can write the archive at path: the file, and its log files, which it makes in the
+// archive's folder when they are not there.
+bool archiveWritable(const QString& path)
+{
+    if (!QFileInfo(path).isWritable())
+        return false;
+    if (QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        return true;
+    return QFileInfo(path + QStringLiteral("-wal")).isWritable() &&
+           QFileInfo(path + QStringLiteral("-shm")).isWritable();
+}
+
 } // namespace
+
+ArchivePlace archivePlace(const QString& programFile)
+{
+    const QFileInfo program(programFile);
+    const QString name = program.completeBaseName() + QStringLiteral(".db");
+    const QString beside = program.absolutePath() + u'/' + name;
+    if (QFileInfo::exists(beside)) {
+        if (QFileInfo(beside).isFile() && !archiveWritable(beside))
+            return {beside, QStringLiteral("The archive %1 cannot be written, as the file or its folder is "
+                                           "read-only: no change can be saved.")
+                                .arg(QDir::toNativeSeparators(beside))};
+        return {beside, QString()};
+    }
+    if (QFileInfo(program.absolutePath()).isWritable())
+        return {beside, QString()};
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    return {data + u'/' + name, QString()};
+}
 
 void preferX11Platform()
 {

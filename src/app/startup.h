@@ -19,6 +19,18 @@ struct StartOptions
     std::function<void(TMainWindow&)> beforeShow;
 };
 
+// Where the program keeps its archive, named after the program file: next to the program. The
+// user's data folder serves only when there is no archive next to the program and the program's
+// folder cannot be written (an installed program); an archive next to the program is always the one
+// used, so that no second archive appears silently in the data folder.
+struct ArchivePlace
+{
+    QString path;
+    // Why the archive at path cannot be changed; "" when it can.
+    QString notice;
+};
+ArchivePlace archivePlace(const QString& programFile);
+
 // Before the application object exists: unless a platform was chosen, the program runs on X11
 // wherever an X server is reachable (also under Wayland, through its X server), as the office's
 // view can be embedded in our window only there.

@@ -27,6 +27,12 @@ const CommandEntry kCommands[] = {
      "    Prints one line per answer: the kind (0 value, 1 table, 2 link list), a tab, and\n"
      "    name=value, with \\ written \\\\ and line breaks inside a value written \\r and \\n.",
      resolveCommand},
+    {"backup",
+     "backup FILE\n"
+     "    Writes a copy of the archive to FILE, also while the program or another user of the\n"
+     "    archive is writing to it: the state of the last commit, checked with SQLite's integrity\n"
+     "    check before it replaces FILE. FILE must not be the archive itself. Prints FILE.",
+     backupCommand},
 #ifdef DORVALIS_CLI_FILL
     {"fill",
      "fill --client ID --template FILE --out FILE\n"
@@ -40,9 +46,10 @@ const CommandEntry kCommands[] = {
 
 QString usageText()
 {
-    QString text = QStringLiteral("usage: dorvalis-cli --archive PATH COMMAND [OPTIONS]\n\n"
-                                  "A missing archive file is created; its folder must exist.\n\n"
-                                  "commands:\n");
+    QString text =
+        QStringLiteral("usage: dorvalis-cli --archive PATH COMMAND [OPTIONS]\n\n"
+                       "A missing archive file is created (backup needs it there); its folder must exist.\n\n"
+                       "commands:\n");
     for (const CommandEntry& c : kCommands)
         text += QStringLiteral("  ") + QString::fromUtf8(c.usage) + u'\n';
     text += QStringLiteral(

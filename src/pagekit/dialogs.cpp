@@ -1,11 +1,17 @@
 #include "pagekit/dialogs.h"
 
-#include <QCoreApplication>
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <array>
 #include <deque>
 
 namespace dv::Ui {
@@ -19,6 +25,7 @@ struct Seam
     std::function<bool(const QUrl&)> urlHandler;
     QList<ShownBox> shown;
     QList<ShownDialog> dialogs;
+    QList<ShownFileDialog> fileDialogs;
 };
 
 Seam& seam()
@@ -54,15 +61,104 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
     return record.answer;
 }
 
-QString nextFileName(const std::function<QString()>& dialog)
+// Icons by what a listing tells (folder or file), as Qt's providers read a file's first bytes to
+// find its type.
+class ListingIconProvider final : public QAbstractFileIconProvider
 {
-    Seam& s = seam();
-    if (!s.fileNames.empty()) {
-        QString name = s.fileNames.front();
-        s.fileNames.pop_front();
-        return name;
+public:
+    ListingIconProvider()
+    {
+        const QStyle* style = QApplication::style();
+        m_icons = {style->standardIcon(QStyle::SP_ComputerIcon), style->standardIcon(QStyle::SP_DesktopIcon),
+                   style->standardIcon(QStyle::SP_TrashIcon),    style->standardIcon(QStyle::SP_DriveNetIcon),
+                   style->standardIcon(QStyle::SP_DriveHDIcon),  style->standardIcon(QStyle::SP_DirIcon),
+                   style->standardIcon(QStyle::SP_FileIcon)};
     }
-    return s.interactive ? dialog() : QString();
+
+    QIcon icon(IconType type) const override { return m_icons[type]; }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        const char* const context = "QAbstractFileIconProvider";
+        if (info.isRoot())
+            return QApplication::translate(context, "Drive");
+        if (info.isDir())
+            return QApplication::translate(context, "Folder");
+        if (info.suffix().isEmpty())
+            return QApplication::translate(context, "File");
+        return QApplication::translate(context, "%1 File").arg(info.suffix());
+    }
+
+private:
+    std::array<QIcon, File + 1> m_icons;
+};
+
+// The provider goes after the model that uses it.
+struct ListingIcons
+{
+    ListingIconProvider icons;
+};
+
+class BrowserModel final : private ListingIcons, public QFileSystemModel
+{
+public:
+    explicit BrowserModel(QObject* parent) : QFileSystemModel(parent) { setIconProvider(&icons); }
+};
+
+// Shown without waiting while the seam is not interactive: the dialog lists its folder as for the
+// user, which is what a test of the listing needs, and is closed again.
+void showListingAndClose(QFileDialog& dialog)
+{
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    const QString folder = dialog.directory().absolutePath();
+    bool loaded = false;
+    if (model)
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                         [&](const QString& path) { loaded = loaded || QDir(path) == QDir(folder); });
+    dialog.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (model && !loaded && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The model takes in what was listed, and the view asks for its icons.
+    for (const qint64 end = timer.elapsed() + 50; timer.elapsed() < end;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ShownFileDialog record{dialog.windowTitle(), folder, {}};
+    if (model) {
+        const QModelIndex shown = model->index(folder);
+        for (int row = 0; row < model->rowCount(shown); ++row)
+            record.listed << model->fileName(model->index(row, 0, shown));
+    }
+    seam().fileDialogs << record;
+    dialog.reject();
+}
+
+QString runFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                      QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode)
+{
+    ListingIconProvider icons;
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(fileMode);
+    if (fileMode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+
+    Seam& s = seam();
+    if (s.interactive && s.fileNames.empty())
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    showListingAndClose(dialog);
+    if (s.fileNames.empty())
+        return QString();
+    QString name = s.fileNames.front();
+    s.fileNames.pop_front();
+    return name;
 }
 
 } // namespace
@@ -85,12 +181,22 @@ void showInformation(QWidget* parent, const QString& title, const QString& text)
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {
-    return nextFileName([&] { return QFileDialog::getOpenFileName(parent, caption, folder, filter); });
+    return runFileDialog(parent, caption, folder, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {
-    return nextFileName([&] { return QFileDialog::getSaveFileName(parent, caption, folder, filter); });
+    return runFileDialog(parent, caption, folder, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+}
+
+QString folderName(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return runFileDialog(parent, caption, folder, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
+}
+
+QFileSystemModel* makeFileSystemModel(QObject* parent)
+{
+    return new BrowserModel(parent);
 }
 
 int execDialog(QDialog& dialog)
@@ -118,6 +224,13 @@ QList<ShownDialog> takeShownDialogs()
 {
     QList<ShownDialog> dialogs;
     dialogs.swap(seam().dialogs);
+    return dialogs;
+}
+
+QList<ShownFileDialog> takeShownFileDialogs()
+{
+    QList<ShownFileDialog> dialogs;
+    dialogs.swap(seam().fileDialogs);
     return dialogs;
 }
 
@@ -163,6 +276,7 @@ void reset()
     s.fileNames.clear();
     s.shown.clear();
     s.dialogs.clear();
+    s.fileDialogs.clear();
 }
 
 } // namespace dv::Ui

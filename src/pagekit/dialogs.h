@@ -7,6 +7,8 @@
 #include <functional>
 
 class QDialog;
+class QFileSystemModel;
+class QObject;
 class QWidget;
 
 // The one way the program asks the user, shows a message, picks a file or opens a URL. Tests queue the
@@ -31,9 +33,18 @@ void showError(QWidget* parent, const QString& title, const QString& text);
 // A message with an information icon and OK.
 void showInformation(QWidget* parent, const QString& title, const QString& text);
 
-// File dialogs; an empty text when the user cancelled.
+// File dialogs; an empty text when the user cancelled. filter is Qt's: "Name (*.a *.b);;Other (*)".
+// Every file chooser and file browser of the program goes through these, as nothing in the program
+// may open the archive's files but SQLite: closing any descriptor of a file drops all of the
+// process's locks on it, and another process then takes the archive for unused and removes its log.
+// So they are Qt's own dialogs (the desktop's runs inside our process and reads the files it lists),
+// with icons chosen from what a listing tells, never from a file's content.
 QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+QString folderName(QWidget* parent, const QString& caption, const QString& folder);
+// A file-system model for a browser inside a window, with the same icons; its root path is the
+// caller's to set.
+QFileSystemModel* makeFileSystemModel(QObject* parent);
 
 // Runs a modal dialog of ours (About, pickers). While the seam is not interactive the dialog is shown
 // without waiting, its labels are recorded, and it is closed with the queued answer: Accepted for an
@@ -49,11 +60,22 @@ struct ShownDialog
 };
 QList<ShownDialog> takeShownDialogs();
 
+// What a file dialog showed while the seam was not interactive: it was shown, listed its folder and
+// was closed with the queued name.
+struct ShownFileDialog
+{
+    QString caption;
+    QString folder;
+    QStringList listed; // the names it listed in folder
+};
+QList<ShownFileDialog> takeShownFileDialogs();
+
 // Opens url in the user's program for it (the browser for help). False when that failed.
 bool openUrl(const QUrl& url);
 
 // Test hooks. While the seam is not interactive, a box without a queued answer gets its default button
-// (No for questions, OK for messages) and a dialog without a queued name gets "" (cancelled).
+// (No for questions, OK for messages) and a dialog without a queued name gets "" (cancelled). A file
+// dialog answers a queued name without waiting for the user, after it was shown.
 void setInteractive(bool interactive);
 bool isInteractive();
 void setNextAnswer(QMessageBox::StandardButton answer);

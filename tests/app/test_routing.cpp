@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("sub");
         QTest::addColumn<QStringList>("enabled");
-        const QStringList always = {"About", "HelpCmd", "Quit"};
+        const QStringList always = {"About", "BackupCmd", "HelpCmd", "Quit"};
         auto with = [&](QStringList names) {
             names << always;
             names.sort();

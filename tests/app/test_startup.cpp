@@ -1,15 +1,20 @@
 // Start-up and the main window's lifecycle: the workspace files named after the program file, the
-// archive written once and kept, a failing archive, help by language and page, About, Exit, and the
-// language of message-box buttons.
+// archive written once and kept, where the archive goes when the program's folder is read-only, a
+// failing archive, the archive's backup and its log emptied at the end, help by language and page,
+// About, Exit, and the language of message-box buttons.
 
+#include "../common/clientrows.h"
+#include "../common/withoutoverride.h"
 #include "shelltest.h"
 
 #include "app/about.h"
 #include "pagekit/language.h"
 #include "app/splash.h"
+#include "archive/archive.h"
 #include "archive/engine.h"
 
 #include <QLocale>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QUrl>
 #include <memory>
@@ -20,6 +25,11 @@ class TestStartup : public QObject
 
 private:
     QList<QUrl> m_opened;
+
+    static QStringList clientsIn(const QString& archivePath)
+    {
+        return clientNames(*archive::open(archivePath));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -54,26 +64,16 @@ private Q_SLOTS:
             QCOMPARE(tree->topLevelItemCount(), 1);
             QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("\\"));
             QVERIFY(tree->topLevelItem(0)->isSelected());
-            window.connection().execute(
-                QStringLiteral(
-                    "INSERT INTO Clients (ID,ID_Parent,Name,Client) Values (:ID,:ID_Parent,:Name,:Client)"),
-                [] {
-                    archive::ParamList p;
-                    p.set(QStringLiteral("ID"), 41);
-                    p.set(QStringLiteral("ID_Parent"), 0);
-                    p.set(QStringLiteral("Name"), QStringLiteral("Kept"));
-                    p.set(QStringLiteral("Client"), 1);
-                    return p;
-                }());
+            addClient(window.connection(), 41, QStringLiteral("Kept"));
         }
-        const QDateTime written = QFileInfo(archive).lastModified();
+        const QByteArray written = fileBytes(archive);
         TMainWindow again(ws.programFile());
         QCOMPARE(again.startError(), QString());
+        QCOMPARE(fileBytes(archive), written);
         const archive::RowSet rows =
             again.connection().select(QStringLiteral("SELECT Name FROM Clients WHERE ID=41"));
         QCOMPARE(rows.rowCount(), 1);
         QCOMPARE(rows.at(0, 0).toString(), QStringLiteral("Kept"));
-        QVERIFY(QFileInfo(archive).lastModified() >= written);
     }
 
     // A copy of the program under another name starts with its own archive and help files.
@@ -117,24 +117,131 @@ private Q_SLOTS:
         QVERIFY(window.isVisible());
     }
 
-    // An installed program's folder cannot be written: the archive goes to the user's data folder.
+    // An installed program's folder cannot be written: the archive goes to the user's data folder,
+    // unless there is one next to the program, which is used whatever it allows.
+    void readOnlyProgramFolder_data()
+    {
+        QTest::addColumn<bool>("archiveThere");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::addColumn<bool>("folderWritable");
+        QTest::newRow("no archive there, read-only folder") << false << true << false;
+        QTest::newRow("an archive there, read-only folder") << true << true << false;
+        QTest::newRow("a read-only archive there") << true << false << true;
+    }
+
     void readOnlyProgramFolder()
     {
+        QFETCH(bool, archiveThere);
+        QFETCH(bool, fileWritable);
+        QFETCH(bool, folderWritable);
+        if (withoutoverride::rerunCurrentTest())
+            return;
         Workspace ws;
         const QString folder = ws.dir.filePath(QStringLiteral("installed"));
+        const QString beside = folder + QStringLiteral("/dorvalis.db");
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                             QStringLiteral("/dorvalis.db");
+        QFile::remove(data);
         QVERIFY(QDir().mkpath(folder));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        if (QFileInfo(folder).isWritable()) {
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("this user can write every folder (root): a read-only program folder cannot be made");
+        if (archiveThere) {
+            TMainWindow first(folder + QStringLiteral("/dorvalis"));
+            addClient(first.connection(), 41, QStringLiteral("Kept"));
         }
+        const QByteArray before = fileBytes(beside);
+        struct Restore
+        {
+            QString folder, file;
+            ~Restore()
+            {
+                const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+                QFile::setPermissions(folder, all);
+                QFile::setPermissions(file, all);
+            }
+        } restore{folder, beside};
+        if (!fileWritable)
+            QFile::setPermissions(beside, QFile::ReadOwner);
+        if (!folderWritable)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+
         TMainWindow window(folder + QStringLiteral("/dorvalis"));
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QCOMPARE(window.archivePath(), data + QStringLiteral("/dorvalis.db"));
-        QVERIFY(QFile::exists(window.archivePath()));
         QCOMPARE(window.helpFile(), folder + QStringLiteral("/dorvalis.html"));
-        QFile::remove(window.archivePath());
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto boxes = dv::Ui::takeShownBoxes();
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("TreeClients"));
+        if (!archiveThere) {
+            QCOMPARE(window.archivePath(), data);
+            QVERIFY(QFile::exists(data));
+            QCOMPARE(window.startError(), QString());
+            QCOMPARE(boxes.size(), 0);
+            QCOMPARE(tree->topLevelItemCount(), 1);
+            QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
+            QFile::remove(data);
+            return;
+        }
+        QCOMPARE(window.archivePath(), beside);
+        QVERIFY(!QFile::exists(data));
+        QVERIFY(!boxes.isEmpty());
+        QVERIFY2(boxes[0].text.startsWith(QStringLiteral("The archive %1 cannot be written").arg(beside)),
+                 qPrintable(boxes[0].text));
+        // SQLite cannot even read an archive in WAL mode whose folder does not let it make the
+        // log's index; a read-only file in a writable folder it reads.
+        if (folderWritable) {
+            QCOMPARE(window.startError(), QString());
+            QCOMPARE(tree->findItems(QStringLiteral("Kept"), Qt::MatchExactly | Qt::MatchRecursive).size(),
+                     1);
+        }
+        QCOMPARE(fileBytes(beside), before);
+    }
+
+    // The Work menu's backup: the file asked for in the archive's folder, a copy with what was
+    // written, and a clear error for the archive itself as the target.
+    void backUpFromWorkMenu()
+    {
+        Workspace ws;
+        TMainWindow window(ws.programFile());
+        addClient(window.connection(), 41, QStringLiteral("Kept"));
+        auto* backup = window.findChild<QAction*>(QStringLiteral("BackupCmd"));
+        QVERIFY(window.findChild<QMenu*>(QStringLiteral("Work"))->actions().contains(backup));
+        QCOMPARE(backup->text(), QStringLiteral("Back up archive..."));
+
+        const QString target = ws.dir.filePath(QStringLiteral("copy.db"));
+        dv::Ui::setNextFileName(target);
+        backup->trigger();
+        const auto dialogs = dv::Ui::takeShownFileDialogs();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs[0].folder, ws.dir.path());
+        QVERIFY(dialogs[0].listed.contains(QStringLiteral("dorvalis.db")));
+        QCOMPARE(dv::Ui::takeShownBoxes().size(), 0);
+        QCOMPARE(clientsIn(target), QStringList{QStringLiteral("Kept")});
+        QVERIFY(window.statusText(dv::StatusPanel::Message).contains(target));
+
+        const QByteArray before = fileBytes(window.archivePath());
+        dv::Ui::setNextFileName(window.archivePath());
+        backup->trigger();
+        const auto boxes = dv::Ui::takeShownBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("the archive itself")), qPrintable(boxes[0].text));
+        QCOMPARE(fileBytes(window.archivePath()), before);
+        QCOMPARE(clientsIn(window.archivePath()), QStringList{QStringLiteral("Kept")});
+    }
+
+    // When the program ends, the archive file alone holds everything, also while another program
+    // keeps the archive open (and SQLite leaves the log to the last one).
+    void logEmptiedAtTheEnd()
+    {
+        Workspace ws;
+        const QString archive = ws.dir.filePath(QStringLiteral("dorvalis.db"));
+        archive::createIfMissing(archive);
+        const std::unique_ptr<archive::Connection> other = archive::open(archive);
+        {
+            TMainWindow window(ws.programFile());
+            addClient(window.connection(), 41, QStringLiteral("Kept"));
+            QVERIFY(QFileInfo(archive + QStringLiteral("-wal")).size() > 0);
+        }
+        QCOMPARE(QFileInfo(archive + QStringLiteral("-wal")).size(), 0);
+        const QString alone = ws.dir.filePath(QStringLiteral("alone.db"));
+        QVERIFY(QFile::copy(archive, alone));
+        QCOMPARE(clientsIn(alone), QStringList{QStringLiteral("Kept")});
     }
 
     void helpFileByLanguage_data()

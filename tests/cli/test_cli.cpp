@@ -2,19 +2,13 @@
 // message with exit code 2 for what the caller got wrong.
 
 #include "../resolver/resolverarchive.h"
+#include "clirun.h"
 #include "resolver/params.h"
 
 #include <QFile>
 #include <QProcess>
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 Run runCli(const QStringList& args, const QByteArray& input, const QString& inputFile = QString())
 {
@@ -28,13 +22,7 @@ Run runCli(const QStringList& args, const QByteArray& input, const QString& inpu
         p.write(input);
         p.closeWriteChannel();
     }
-    if (!p.waitForFinished(60000))
-        qFatal("dorvalis-cli did not finish");
-    Run r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return finishedRun(p);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // clear messages and exit code 2 for what the caller got wrong.
 
 #include "../resolver/resolverarchive.h"
+#include "clirun.h"
 #include "hosttest.h"
 
 #include <QLoggingCategory>
@@ -11,17 +12,6 @@
 
 using namespace hosttest;
 using macrotest::FlatDoc;
-
-namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
 
 class TestCliFill : public QObject
 {
@@ -111,13 +101,7 @@ Run TestCliFill::runCli(const QStringList& args, const QString& dataHome)
     if (!p.waitForStarted())
         qFatal("dorvalis-cli did not start");
     p.closeWriteChannel();
-    if (!p.waitForFinished(180000))
-        qFatal("dorvalis-cli did not finish");
-    Run r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return finishedRun(p, 180000);
 }
 
 void TestCliFill::fillsForTheClient_data()
