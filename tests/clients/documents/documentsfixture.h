@@ -211,7 +211,7 @@ struct DocumentsFixture : ResolverArchive, PageWindow
     // The body of stored bytes as text, whatever their format.
     macrotest::Body body(const QByteArray& stored)
     {
-        if (macrotemplate::zip::readEntry(stored, QStringLiteral("mimetype")) ==
+        if (wordhost::zip::readEntry(stored, QStringLiteral("mimetype")) ==
             QByteArray("application/vnd.oasis.opendocument.text"))
             return macrotest::bodyOf(stored);
         return macrotest::bodyOf(office().loadBytes(stored)->storeToBytes(office::Format::Odt));
