@@ -88,7 +88,7 @@ void checkPackage(const QByteArray& bytes, const QString& what)
     } else if (bytes.startsWith("PK\x03\x04")) {
         const zip::Check check = zip::checkArchive(bytes, maxUnpackedBytes());
         if (check.verdict == zip::Check::TooLarge) {
-            qCWarning(lcHost).noquote() << what << "refused:" << check.detail;
+            qCInfo(lcHost).noquote() << what << "refused:" << check.detail;
             throw dv::Error(QStringLiteral("%1 is refused: its content unpacks to more than %2 MB, which no "
                                            "real document holds.")
                                 .arg(what)
@@ -98,7 +98,7 @@ void checkPackage(const QByteArray& bytes, const QString& what)
     }
     if (problem.isEmpty())
         return;
-    qCWarning(lcHost).noquote() << what << "is damaged:" << problem;
+    qCInfo(lcHost).noquote() << what << "is damaged:" << problem;
     throw dv::Error(QStringLiteral("%1 is damaged and cannot be opened.").arg(what));
 }
 
