@@ -23,11 +23,14 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
 namespace wordhost {
 
@@ -242,10 +245,9 @@ template <class F> void WordHost::watchingOffice(F&& f)
         // A call that met an office started anew meanwhile says less than this.
         if (e.message().contains(QLatin1String("ended")))
             throw;
-        throw dv::Error(
-            QStringLiteral("The office ended unexpectedly while it held the document (%1). The next "
-                           "office operation starts a new office.")
-                .arg(e.message()));
+        qCWarning(lcHost).noquote() << "the office ended:" << e.message();
+        throw dv::Error(QStringLiteral("The office ended unexpectedly while it held the document; the next "
+                                       "office operation starts a new office."));
     }
 }
 
