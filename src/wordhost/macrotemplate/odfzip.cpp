@@ -35,24 +35,33 @@ quint32 crcOf(const QByteArray& data)
 
 QByteArray storedArchive(const QList<Entry>& entries)
 {
+    QList<PackedEntry> packed;
+    for (const Entry& e : entries)
+        packed.append({e.name, e.data, 0, crcOf(e.data), quint32(e.data.size())});
+    return packedArchive(packed);
+}
+
+QByteArray packedArchive(const QList<PackedEntry>& entries)
+{
     QByteArray out;
     QByteArray central;
-    for (const Entry& e : entries) {
+    for (const PackedEntry& e : entries) {
         const QByteArray name = e.name.toUtf8();
-        const quint32 crc = crcOf(e.data);
         const quint32 offset = quint32(out.size());
         // Bit 11: the name is UTF-8.
         const quint16 flags = name == e.name.toLatin1() ? 0 : 0x0800;
+        // Version needed: 1.0 for stored entries, 2.0 for deflated ones.
+        const quint16 needed = e.method == 0 ? 10 : 20;
 
         put32(out, localSignature);
-        put16(out, 10); // version needed: stored entries only
+        put16(out, needed);
         put16(out, flags);
-        put16(out, 0); // stored
+        put16(out, e.method);
         put16(out, dosTime);
         put16(out, dosDate);
-        put32(out, crc);
+        put32(out, e.crc);
         put32(out, quint32(e.data.size()));
-        put32(out, quint32(e.data.size()));
+        put32(out, e.size);
         put16(out, quint16(name.size()));
         put16(out, 0); // no extra field, which the mimetype entry must not have
         out.append(name);
@@ -60,14 +69,14 @@ QByteArray storedArchive(const QList<Entry>& entries)
 
         put32(central, centralSignature);
         put16(central, (3 << 8) | 20); // made by: Unix, zip 2.0
-        put16(central, 10);
+        put16(central, needed);
         put16(central, flags);
-        put16(central, 0);
+        put16(central, e.method);
         put16(central, dosTime);
         put16(central, dosDate);
-        put32(central, crc);
+        put32(central, e.crc);
         put32(central, quint32(e.data.size()));
-        put32(central, quint32(e.data.size()));
+        put32(central, e.size);
         put16(central, quint16(name.size()));
         put16(central, 0);                      // extra
         put16(central, 0);                      // comment
