@@ -204,6 +204,7 @@ void TMainWindow::showEvent(QShowEvent* event)
         } catch (const dv::Error& e) {
             setStatusText(dv::StatusPanel::Message,
                           withCaption(statusText(dv::StatusPanel::Message), e.message()));
+            m_officeNotice = statusText(dv::StatusPanel::Message);
         }
     });
 }
@@ -211,25 +212,29 @@ void TMainWindow::showEvent(QShowEvent* event)
 void TMainWindow::waitForOffice()
 {
     office::Office& office = officeInstance();
-    if (office.isRunning())
-        return;
-    const QString before = statusText(dv::StatusPanel::Message);
-    setStatusText(dv::StatusPanel::Message,
-                  withCaption(before, tr("The office is starting, please wait...")));
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // The message is drawn before the wait begins.
-    statusBar()->repaint();
-    struct Restore
-    {
-        TMainWindow* w;
-        QString text;
-        ~Restore()
+    if (!office.isRunning()) {
+        const QString before = statusText(dv::StatusPanel::Message);
+        setStatusText(dv::StatusPanel::Message,
+                      withCaption(before, tr("The office is starting, please wait...")));
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        // The message is drawn before the wait begins.
+        statusBar()->repaint();
+        struct Restore
         {
-            QGuiApplication::restoreOverrideCursor();
-            w->setStatusText(dv::StatusPanel::Message, text);
-        }
-    } restore{this, before};
-    office.ensureRunning();
+            TMainWindow* w;
+            QString text;
+            ~Restore()
+            {
+                QGuiApplication::restoreOverrideCursor();
+                w->setStatusText(dv::StatusPanel::Message, text);
+            }
+        } restore{this, before};
+        office.ensureRunning();
+    }
+    // An office runs: what the status bar said of the one before is over.
+    if (!m_officeNotice.isEmpty() && statusText(dv::StatusPanel::Message) == m_officeNotice)
+        setStatusText(dv::StatusPanel::Message, withCaption(m_officeNotice, QString()));
+    m_officeNotice.clear();
 }
 
 void TMainWindow::prepareWordHost(wordhost::TMSWordOle& host)
@@ -246,6 +251,9 @@ void TMainWindow::prepareWordHost(wordhost::TMSWordOle& host)
         host.setShowMode(wordhost::TMSWordOle::ShowMode::OwnWindow);
     connect(&host.host(), &wordhost::WordHost::statusMessage, this, [this](const QString& text) {
         setStatusText(dv::StatusPanel::Message, withCaption(statusText(dv::StatusPanel::Message), text));
+        // Said while no office runs, it is about the office's end.
+        if (!officeInstance().isRunning())
+            m_officeNotice = statusText(dv::StatusPanel::Message);
     });
     connect(&host, &wordhost::TMSWordOle::errorOccurred, this,
             [](const QString& message) { dv::showErrorMessage(message); });

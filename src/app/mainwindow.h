@@ -146,6 +146,8 @@ private:
     // Goes after the pages (the destructor deletes them first), whose hosts hold its documents.
     std::unique_ptr<office::Office> m_office;
     bool m_officeLaunched = false;
+    // What the status bar said while no office ran (its end, a failed start); it goes once one runs.
+    QString m_officeNotice;
     bool m_startOfficeWhenShown = false;
 
     QStackedWidget* MainPage = nullptr;

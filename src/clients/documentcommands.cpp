@@ -82,7 +82,19 @@ void DocumentTab::DokNewCmdExecute()
     if (!NewDocument())
         return;
     MSWordOle->SetFillOnActivate(true);
-    DokOpenCmdExecute();
+    try {
+        DokOpenCmdExecute();
+    } catch (...) {
+        // A new document that never came up (the office ended meanwhile) leaves no row behind, as
+        // when its first Close is answered No.
+        if (!documentOpen()) {
+            MSWordOle->DestroyDocument();
+            MSWordOle->SetFillOnActivate(false);
+            m_hostDocument = 0;
+            DeleteDocument();
+        }
+        throw;
+    }
 }
 
 bool DocumentTab::NewDocument()

@@ -3,8 +3,9 @@
 #include "common/error.h"
 #include "wordhost/hostfiles.h"
 #include "wordhost/macrotemplate/macrotemplate.h"
-#include "wordhost/macrotemplate/odfzip.h"
 #include "wordhost/office/office.h"
+#include "wordhost/packagecheck.h"
+#include "wordhost/zipreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,16 +40,17 @@ office::Format templateFormatOf(office::Format format)
 }
 
 // What the bytes are, as far as can be told without the office. Throws dv::Error for bytes that
-// are no office file at all; the office decides about the rest when the document is activated.
+// are no office file at all, a damaged one, or one beyond any real document; the office decides
+// about the rest when the document is activated.
 std::optional<office::Format> sniffFormat(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         throw dv::Error(QStringLiteral("The stored document is empty."));
+    checkPackage(bytes, QStringLiteral("The stored document"));
     static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     if (bytes.startsWith(compoundFile))
         return std::nullopt; // a .doc or a .dot
     if (bytes.startsWith("PK\x03\x04")) {
-        namespace zip = macrotemplate::zip;
         if (const std::optional<QByteArray> mime = zip::readEntry(bytes, QStringLiteral("mimetype"), 1024)) {
             if (mime->trimmed() == "application/vnd.oasis.opendocument.text")
                 return office::Format::Odt;
@@ -232,6 +234,7 @@ void WordHost::NewFromTemplate(const QString& FileName)
     const QString path = ResolvePath(FileName);
     if (!QFileInfo(path).isFile())
         return;
+    checkPackageFile(path, QStringLiteral("The template \"%1\"").arg(QDir::toNativeSeparators(path)));
     const QString stamp = fileStamp(path);
     std::unique_ptr<office::Document> doc = makeFromTemplate(path);
     office::Office& office = officeForUse();

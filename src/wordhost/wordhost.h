@@ -23,11 +23,14 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
 namespace wordhost {
 
@@ -91,11 +94,13 @@ public:
     // A new, empty template (ODF) in the host.
     void NewTemplate();
     // A new document made from the template file, in the template's family of formats (.ott gives
-    // .odt, .dot .doc, .dotx .docx). A file that does not exist leaves the host as it was.
+    // .odt, .dot .doc, .dotx .docx). A file that does not exist leaves the host as it was; so does
+    // a damaged one or one beyond any real document, with dv::Error.
     void NewFromTemplate(const QString& FileName);
     void LoadFromFile(const QString& FileName);
     // The stream's content from its position to its end. Whatever the host held is discarded
-    // first; bytes that are no office file leave the host empty and raise dv::Error.
+    // first; bytes that are no office file, a damaged one or one beyond any real document
+    // (packagecheck.h) leave the host empty and raise dv::Error.
     void LoadFromStream(QIODevice& Stream);
     void LoadFromBytes(const QByteArray& bytes);
     // Writes the stored form at the stream's position; nothing while the host is empty. A running
@@ -242,10 +247,9 @@ template <class F> void WordHost::watchingOffice(F&& f)
         // A call that met an office started anew meanwhile says less than this.
         if (e.message().contains(QLatin1String("ended")))
             throw;
-        throw dv::Error(
-            QStringLiteral("The office ended unexpectedly while it held the document (%1). The next "
-                           "office operation starts a new office.")
-                .arg(e.message()));
+        qCWarning(lcHost).noquote() << "the office ended:" << e.message();
+        throw dv::Error(QStringLiteral("The office ended unexpectedly while it held the document; the next "
+                                       "office operation starts a new office."));
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include "../resolver/resolverarchive.h"
 #include "clirun.h"
+#include "deflatedzip.h"
 #include "hosttest.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void officeThatCannotStart();
+    void templateBeyondAnyRealDocument();
 
 private:
     Run runCli(const QStringList& args, const QString& dataHome = {});
@@ -192,6 +195,30 @@ void TestCliFill::officeThatCannotStart()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.startsWith(QStringLiteral("dorvalis-cli: The office could not be started: ")),
              qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+// A few hundred KiB that unpack to more than any real document: refused before the office works on
+// it, nothing written.
+void TestCliFill::templateBeyondAnyRealDocument()
+{
+    const QString bomb = f.path(QStringLiteral("bomb.ott"));
+    QFile file(bomb);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(deflatedzip::odtOfZeros(5 << 20, 101));
+    file.close();
+    QVERIFY(file.size() < 2 << 20);
+    const QString out = f.path(QStringLiteral("bomb.odt"));
+    QElapsedTimer timer;
+    timer.start();
+    const Run r =
+        runCli({"--archive", "{archive}", "fill", "--client", "{smith}", "--template", bomb, "--out", out});
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(r.err, QStringLiteral("dorvalis-cli: No document can be made from %1: The template \"%1\" is "
+                                   "refused: its content unpacks to more than 500 MB, which no real document "
+                                   "holds.\n")
+                        .arg(bomb));
+    QCOMPARE(r.exitCode, 2);
     QVERIFY(!QFileInfo::exists(out));
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void killedBetweenOperations();
     void shutdownAndStartAgain();
     void launchedOfficeIsTakenWhenNeeded();
+    void officeThatCannotBoot();
     void officeEndsWithItsProgram_data();
     void officeEndsWithItsProgram();
     void twoProgramsHaveTwoOffices();
@@ -145,6 +147,36 @@ void TestOfficeLifetime::launchedOfficeIsTakenWhenNeeded()
     QCOMPARE(m_office->newDocument()->type(), 0);
     QCOMPARE(m_office->processId(), launched);
     QVERIFY(m_office->isRunning());
+}
+
+// An office that crashes while it boots prints a native stack trace: that goes to the log, the
+// message is one sentence.
+void TestOfficeLifetime::officeThatCannotBoot()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("soffice.bin"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "echo 'Fatal exception: Signal 11' >&2\n"
+                 "for i in $(seq 1 30); do echo \"Stack frame $i: libmergedlo.so (+0x$i)\" >&2; done\n"
+                 "kill -SEGV $$\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    OfficeOptions options;
+    options.dataDir = dir.filePath(QStringLiteral("data"));
+    options.program = program;
+    Office office(options);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Stack frame 30: libmergedlo")));
+    QString message;
+    try {
+        office.ensureRunning();
+    } catch (const dv::Error& e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("The office ended during its start (it crashed)."));
+    QVERIFY(!office.isRunning());
 }
 
 qint64 TestOfficeLifetime::startChild(QProcess& child, const QString& mode)

@@ -1,7 +1,7 @@
 #include "wordhost/macrotemplate/macrotemplate.h"
 
 #include "common/error.h"
-#include "wordhost/macrotemplate/odfzip.h"
+#include "wordhost/zipreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +100,7 @@ QString macroTemplateFileVersion(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const std::optional<QByteArray> metaXml =
-        zip::readEntry(file.readAll(), QStringLiteral("meta.xml"), maxMetaSize);
+        wordhost::zip::readEntry(file.readAll(), QStringLiteral("meta.xml"), maxMetaSize);
     if (!metaXml)
         return {};
     return versionFromMeta(*metaXml);

@@ -3,11 +3,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <optional>
 
-// The zip container of ODF files, as far as the macro template needs it: writing a package whose
-// entries are all stored (the first one, "mimetype", must be), and reading one entry of a package
-// the office may have written again (stored or deflated).
+// Writing the zip container of ODF files, as the macro template is made: a package whose entries
+// are all stored (the first one, "mimetype", must be). Reading is the host's (wordhost/zipreader.h).
 namespace macrotemplate::zip {
 
 struct Entry
@@ -20,9 +18,18 @@ struct Entry
 // the same entries give the same bytes.
 QByteArray storedArchive(const QList<Entry>& entries);
 
-// The content of the named entry; nothing when the bytes are no zip archive, the entry is missing,
-// damaged or larger than maxSize.
-std::optional<QByteArray> readEntry(const QByteArray& archive, const QString& name,
-                                    qint64 maxSize = 16 << 20);
+// An entry packed already: data as it goes into the archive, by method (0 stored, 8 deflated), with
+// the checksum and size of what it unpacks to.
+struct PackedEntry
+{
+    QString name;
+    QByteArray data;
+    quint16 method = 0;
+    quint32 crc = 0;
+    quint32 size = 0;
+};
+
+// A zip archive of the packed entries in their order, with the fixed time stamp.
+QByteArray packedArchive(const QList<PackedEntry>& entries);
 
 } // namespace macrotemplate::zip

@@ -148,12 +148,14 @@ Reference<css::uno::XComponentContext> OfficeProcess::connect(std::chrono::stead
                 start();
                 continue;
             }
+            // What it printed (often a native stack trace) is for developers, not for the message.
             const QString tail = logTail();
-            throw dv::Error(QStringLiteral("The office ended during its start (%1).%2")
+            if (!tail.isEmpty())
+                qCWarning(lcOffice).noquote() << "the office ended during its start; its output:\n" << tail;
+            throw dv::Error(QStringLiteral("The office ended during its start (%1).")
                                 .arg(m_process.exitStatus() == QProcess::CrashExit
                                          ? QStringLiteral("it crashed")
-                                         : QStringLiteral("exit code %1").arg(code),
-                                     tail.isEmpty() ? QString() : QStringLiteral("\n") + tail));
+                                         : QStringLiteral("exit code %1").arg(code)));
         }
         try {
             Reference<css::uno::XComponentContext> context(resolver->resolve(url), UNO_QUERY);

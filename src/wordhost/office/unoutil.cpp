@@ -238,8 +238,8 @@ void throwLost(const Session& session, const QString& doing)
         throw dv::Error(
             QStringLiteral("The office was shut down before %1; the document is no longer open.").arg(doing));
     }
-    throw dv::Error(QStringLiteral("The office ended unexpectedly while %1. "
-                                   "The next office operation starts a new office.")
+    throw dv::Error(QStringLiteral("The office ended unexpectedly while %1; "
+                                   "the next office operation starts a new office.")
                         .arg(doing));
 }
 

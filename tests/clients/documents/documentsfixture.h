@@ -174,15 +174,19 @@ struct DocumentsFixture : ResolverArchive, PageWindow
     QString path(const QString& name) const { return dir.filePath(name); }
 
     // A template made as the template workspace makes one: the body opened in a host, the ties set,
-    // saved to the file whose suffix names its format.
-    QString makeTemplate(const QString& name, const macrotest::FlatDoc& body, const QStringList& ties = {})
+    // saved to the file whose suffix names its format. hooks: Basic of ThisDocument.
+    QString makeTemplate(const QString& name, const macrotest::FlatDoc& body, const QStringList& ties = {},
+                         const QString& hooks = {})
     {
         office().ensureRunning();
         office::LoadOptions trusted;
         trusted.trusted = true;
         const QString draft =
             path(QStringLiteral("draft-") + QFileInfo(name).completeBaseName() + QStringLiteral(".ott"));
-        office().loadBytes(body.bytes(), trusted)->storeToFile(draft, office::Format::Ott);
+        const std::unique_ptr<office::Document> drafted = office().loadBytes(body.bytes(), trusted);
+        if (!hooks.isEmpty())
+            drafted->setBasicModule(QStringLiteral("ThisDocument"), hooks);
+        drafted->storeToFile(draft, office::Format::Ott);
         wordhost::WordHost workspace;
         workspace.setOffice(&office());
         workspace.setProgramDir(dir.path());
@@ -212,7 +216,7 @@ struct DocumentsFixture : ResolverArchive, PageWindow
     // The body of stored bytes as text, whatever their format.
     macrotest::Body body(const QByteArray& stored)
     {
-        if (macrotemplate::zip::readEntry(stored, QStringLiteral("mimetype")) ==
+        if (wordhost::zip::readEntry(stored, QStringLiteral("mimetype")) ==
             QByteArray("application/vnd.oasis.opendocument.text"))
             return macrotest::bodyOf(stored);
         return macrotest::bodyOf(office().loadBytes(stored)->storeToBytes(office::Format::Odt));

@@ -106,7 +106,7 @@ public:
     // The document's body as text, however it is stored (see macrotest::Body).
     macrotest::Body body(const QByteArray& stored) const
     {
-        if (macrotemplate::zip::readEntry(stored, QStringLiteral("mimetype")) ==
+        if (wordhost::zip::readEntry(stored, QStringLiteral("mimetype")) ==
             QByteArray("application/vnd.oasis.opendocument.text"))
             return macrotest::bodyOf(stored);
         return macrotest::bodyOf(office->loadBytes(stored)->storeToBytes(office::Format::Odt));

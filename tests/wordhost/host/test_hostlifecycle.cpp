@@ -243,10 +243,11 @@ void TestHostLifecycle::bytesThatAreNoDocumentLeaveTheHostEmpty()
     DV_EXPECT_ERROR(host->LoadFromBytes("just some text"), "no document of the word processor");
     QCOMPARE(host->State(), wordhost::stEmpty);
     DV_EXPECT_ERROR(host->LoadFromBytes(QByteArray()), "empty");
-    // A damaged package: the office says so when the document is activated; the bytes stay.
-    QByteArray damaged = f.office->newDocument()->storeToBytes(Format::Odt);
-    damaged.truncate(damaged.size() / 2);
-    host->LoadFromBytes(damaged);
+    // A sound package whose content the office cannot read: it says so when the document is
+    // activated; the bytes stay. (A damaged package is refused at load: test_hostpackages.)
+    host->LoadFromBytes(macrotemplate::zip::storedArchive(
+        {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+         {QStringLiteral("content.xml"), "<office:document-content>no end"}}));
     DV_EXPECT_ERROR(host->ActivateDocument(), "could not be opened");
     QCOMPARE(host->State(), wordhost::stLoaded);
 }

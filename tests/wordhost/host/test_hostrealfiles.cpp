@@ -94,8 +94,8 @@ void TestHostRealFiles::bookmarksFilled()
     // Headers and footers live in styles.xml, notes in content.xml.
     const QByteArray odt = back->storeToBytes(Format::Odt);
     const QByteArray xml =
-        macrotemplate::zip::readEntry(odt, QStringLiteral("content.xml")).value_or(QByteArray()) +
-        macrotemplate::zip::readEntry(odt, QStringLiteral("styles.xml")).value_or(QByteArray());
+        wordhost::zip::readEntry(odt, QStringLiteral("content.xml")).value_or(QByteArray()) +
+        wordhost::zip::readEntry(odt, QStringLiteral("styles.xml")).value_or(QByteArray());
     const QString body = markersInOrder(f.body(stored).text);
     for (const QString& name : names) {
         QVERIFY2(after.contains(name + QStringLiteral("_Start")) &&

@@ -4,6 +4,7 @@
 // the host passes, and the stored document read back from its content.xml.
 
 #include "wordhost/macrotemplate/odfzip.h"
+#include "wordhost/zipreader.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -355,8 +356,7 @@ private:
 // The body of a document stored as ODF text (.odt bytes).
 inline Body bodyOf(const QByteArray& odt)
 {
-    const std::optional<QByteArray> content =
-        macrotemplate::zip::readEntry(odt, QStringLiteral("content.xml"));
+    const std::optional<QByteArray> content = wordhost::zip::readEntry(odt, QStringLiteral("content.xml"));
     if (!content)
         return {};
     return detail::BodyReader(*content).read();

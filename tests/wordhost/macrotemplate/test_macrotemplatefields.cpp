@@ -112,7 +112,7 @@ void TestMacroTemplateFields::checkBoxesByName()
     QCOMPARE(fields[2].checked, !checked);
     // The check box named only by its bookmark now carries its name itself.
     const QByteArray content =
-        macrotemplate::zip::readEntry(odt, QStringLiteral("content.xml")).value_or(QByteArray());
+        wordhost::zip::readEntry(odt, QStringLiteral("content.xml")).value_or(QByteArray());
     QVERIFY(content.contains("field:name=\"Checkbox_Name\" field:value=\"Check2\""));
 }
 

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "wordhost/macrotemplate/macrotemplate.h"
 #include "wordhost/macrotemplate/odfzip.h"
+#include "wordhost/zipreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,14 +84,16 @@ void TestMacroTemplateFile::packageLayout()
 
     for (const char* part : {"META-INF/manifest.xml", "content.xml", "styles.xml", "meta.xml",
                              "Basic/script-lc.xml", "Basic/Standard/script-lb.xml"}) {
-        QVERIFY2(zip::readEntry(bytes, QString::fromLatin1(part)), part);
+        QVERIFY2(wordhost::zip::readEntry(bytes, QString::fromLatin1(part)), part);
     }
-    const QByteArray manifest = zip::readEntry(bytes, QStringLiteral("META-INF/manifest.xml")).value();
+    const QByteArray manifest =
+        wordhost::zip::readEntry(bytes, QStringLiteral("META-INF/manifest.xml")).value();
     QVERIFY(manifest.contains(
         QByteArray("manifest:full-path=\"/\" manifest:version=\"1.3\" manifest:media-type=\"" + mime)));
     QVERIFY(manifest.contains(QByteArray("Basic/Standard/" + macroTemplateModule().toUtf8() + ".xml")));
     // Every module the library names is in the package and in its manifest.
-    const QByteArray library = zip::readEntry(bytes, QStringLiteral("Basic/Standard/script-lb.xml")).value();
+    const QByteArray library =
+        wordhost::zip::readEntry(bytes, QStringLiteral("Basic/Standard/script-lb.xml")).value();
     static const QRegularExpression element(QStringLiteral("library:element library:name=\"(\\w+)\""));
     QStringList modules;
     for (const QRegularExpressionMatch& m : element.globalMatch(QString::fromUtf8(library)))
@@ -98,7 +101,7 @@ void TestMacroTemplateFile::packageLayout()
     QVERIFY(modules.contains(macroTemplateModule()));
     for (const QString& module : modules) {
         const QString path = QStringLiteral("Basic/Standard/%1.xml").arg(module);
-        QVERIFY2(zip::readEntry(bytes, path), qPrintable(path));
+        QVERIFY2(wordhost::zip::readEntry(bytes, path), qPrintable(path));
         QVERIFY2(manifest.contains(QByteArray("manifest:full-path=\"" + path.toUtf8() + "\"")),
                  qPrintable(path));
     }
@@ -107,7 +110,7 @@ void TestMacroTemplateFile::packageLayout()
 
 void TestMacroTemplateFile::moduleCarriesTheMacros()
 {
-    const std::optional<QByteArray> module = zip::readEntry(
+    const std::optional<QByteArray> module = wordhost::zip::readEntry(
         macroTemplateBytes(), QStringLiteral("Basic/Standard/%1.xml").arg(macroTemplateModule()));
     QVERIFY(module);
     for (const char* name : {"SetBookMarks", "SetTables", "SetLinks", "GetFormFields", "CheckFormFields",

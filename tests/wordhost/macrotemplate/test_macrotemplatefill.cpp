@@ -198,7 +198,7 @@ void TestMacroTemplateFill::twoTablesWithoutTheStyle()
     QCOMPARE(b.tables.size(), 2);
     // One style made, with grid lines (a style without any would take the tables' lines away).
     const QByteArray styles =
-        macrotemplate::zip::readEntry(odt, QStringLiteral("styles.xml")).value_or(QByteArray());
+        wordhost::zip::readEntry(odt, QStringLiteral("styles.xml")).value_or(QByteArray());
     QCOMPARE(styles.count("<table:table-template table:name=\"Standart\""), 1);
     static const QRegularExpression gridCell(
         QStringLiteral("style:name=\"Standart\\.\\d+\" "
