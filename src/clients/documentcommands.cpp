@@ -51,7 +51,7 @@ bool DocumentTab::commandEnabled(Command c) const
     case Command::Delete:
         return documentRecord(node) && !documentOpen();
     case Command::Save: {
-        const TTreeData* record = templateRecord(node);
+        const TTreeData* record = templateRecord(commandNode());
         return record && record->ReadOnly != 1 && (documentOpen() || datasetEditing() || DocumentNameChanged);
     }
     case Command::Cancel:
@@ -217,7 +217,7 @@ void DocumentTab::SaveDocumentContent()
 {
     if (MSWordOle->State() == wordhost::stEmpty)
         return;
-    const TTreeData* record = documentRecord(selectedNode());
+    const TTreeData* record = documentRecord(commandNode());
     // Only into the row of the document the host holds.
     if (!record || record->ID_Document != m_hostDocument)
         return;
@@ -243,7 +243,7 @@ void DocumentTab::DokSaveCmdExecute()
     SaveDocumentContent();
     if (!DocumentNameChanged)
         return;
-    TTreeData* record = documentRecord(selectedNode());
+    TTreeData* record = documentRecord(commandNode());
     if (!record)
         return;
     moveToDocumentRow(*record);
@@ -259,7 +259,7 @@ void DocumentTab::DokSaveCmdExecute()
 
 void DocumentTab::DokCloseCmdExecute()
 {
-    const TTreeData* record = documentRecord(selectedNode());
+    const TTreeData* record = documentRecord(commandNode());
     if (record && record->ReadOnly != 1 && (!MSWordOle->IsSaved() || DocumentNameChanged)) {
         if (m_host.ask(m_host.text(QStringLiteral("MessageSave")))) {
             DokSaveCmdExecute();
@@ -267,7 +267,7 @@ void DocumentTab::DokCloseCmdExecute()
             moveToDocumentRow(*record);
             // A new document that was never saved goes again.
             if (m_dataset->field(QStringLiteral("Document_Blob")).isNull())
-                DeleteDocument();
+                deleteDocumentNode(commandNode());
         }
     }
     MSWordOle->CloseDocument();
@@ -284,7 +284,7 @@ void DocumentTab::DokCancelCmdExecute()
     if (!DocumentNameChanged)
         return;
     DocumentNameChanged = false;
-    QTreeWidgetItem* node = selectedNode();
+    QTreeWidgetItem* node = commandNode();
     if (TTreeData* record = documentRecord(node)) {
         moveToDocumentRow(*record);
         record->Name = m_dataset->field(QStringLiteral("Document_Name")).asString();
@@ -297,7 +297,11 @@ void DocumentTab::DokCancelCmdExecute()
 
 void DocumentTab::DeleteDocument()
 {
-    QTreeWidgetItem* node = selectedNode();
+    deleteDocumentNode(selectedNode());
+}
+
+void DocumentTab::deleteDocumentNode(QTreeWidgetItem* node)
+{
     const TTreeData* record = documentRecord(node);
     if (!record || !m_dataset)
         return;
@@ -327,8 +331,8 @@ void DocumentTab::DokAktualCmdExecute()
         InitWordDocuments();
         return;
     }
-    const TTreeData* record = documentRecord(selectedNode());
-    // Only the selected document is refilled, never what the host holds of another.
+    const TTreeData* record = documentRecord(commandNode());
+    // Only the open document is refilled, never what the host holds of another.
     if (MSWordOle->State() == wordhost::stEmpty || !record || record->ID_Document != m_hostDocument)
         return;
     MSWordOle->CloseDocument();

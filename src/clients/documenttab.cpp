@@ -241,14 +241,7 @@ void DocumentTab::BuildTreeDocuments()
     TreeDocument->expandAll();
 
     // An open document keeps its node selected; otherwise the first node is.
-    QTreeWidgetItem* select = nullptr;
-    if (documentOpen() && m_hostDocument != 0) {
-        for (QTreeWidgetItemIterator it(TreeDocument); *it && !select; ++it) {
-            const TTreeData* d = documentRecord(*it);
-            if (d && d->ID_Document == m_hostDocument)
-                select = *it;
-        }
-    }
+    QTreeWidgetItem* select = documentOpen() ? documentNode(m_hostDocument) : nullptr;
     if (!select && TreeDocument->topLevelItemCount() > 0)
         select = TreeDocument->topLevelItem(0);
     if (select)
@@ -272,6 +265,25 @@ void DocumentTab::updateFrozen()
 QTreeWidgetItem* DocumentTab::selectedNode() const
 {
     return treemoves::selectedNode(TreeDocument);
+}
+
+QTreeWidgetItem* DocumentTab::commandNode() const
+{
+    if (QTreeWidgetItem* open = documentOpen() ? documentNode(m_hostDocument) : nullptr)
+        return open;
+    return selectedNode();
+}
+
+QTreeWidgetItem* DocumentTab::documentNode(qint64 key) const
+{
+    if (key == 0)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(TreeDocument); *it; ++it) {
+        const TTreeData* d = documentRecord(*it);
+        if (d && d->ID_Document == key)
+            return *it;
+    }
+    return nullptr;
 }
 
 TTreeData* DocumentTab::documentRecord(QTreeWidgetItem* node)

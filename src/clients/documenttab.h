@@ -110,6 +110,11 @@ private:
     void updateFrozen();
     bool datasetEditing() const;
     QTreeWidgetItem* selectedNode() const;
+    // The node that Save, Close and Refresh bookmarks act on: while a document is open, its own
+    // node, whatever the tree shows selected; otherwise the selected node.
+    QTreeWidgetItem* commandNode() const;
+    // The node of the document with that key, or null.
+    QTreeWidgetItem* documentNode(qint64 key) const;
     // The record of a document node; null for any other node.
     static TTreeData* documentRecord(QTreeWidgetItem* node);
     // Makes the node's row the current row; an error when the archive no longer holds it.
@@ -117,6 +122,7 @@ private:
     // The documents tree's node of the picker's template, copied with its missing ancestors.
     QTreeWidgetItem* templateNodeFor(QTreeWidgetItem* pickerNode);
     void selectNode(QTreeWidgetItem* node);
+    void deleteDocumentNode(QTreeWidgetItem* node);
     void setDocumentPanel(const QString& name);
 
     PageHost& m_host;

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void officeOwnSaveAndClose();
     void leavingTheTab_data();
     void leavingTheTab();
+    void openDocumentKeepsItsNode();
 
 private:
     qint64 client(const QString& name);
@@ -564,3 +565,36 @@ void TestDocuments::leavingTheTab()
 
 DV_DOCUMENTS_TEST_MAIN(TestDocuments)
 #include "test_documents.moc"
+
+// Typed text in the open document is never lost without the question: a click beside the nodes
+// keeps the document's node selected, and Close asks whatever the tree shows selected.
+void TestDocuments::openDocumentKeepsItsNode()
+{
+    const qint64 id = client(QStringLiteral("Typing"));
+    f.addDocument(id, m_plain, QStringLiteral("Older"));
+    f.openClient(QStringLiteral("Typing"));
+    QVERIFY(f.newDocument(QStringLiteral("Plain"), QStringLiteral("Typed")));
+    QVERIFY(f.run("DokSaveCmd"));
+    QVERIFY(f.word()->IsSaved());
+    f.word()->DocumentObject()->appendParagraph(QStringLiteral("typed words"));
+    QVERIFY(!f.word()->IsSaved());
+
+    QWidget* viewport = f.tree()->viewport();
+    const QPoint below(5, viewport->height() - 3);
+    QVERIFY(!f.tree()->itemAt(below));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+    QCOMPARE(f.selected(), QStringLiteral("Typed"));
+    QCOMPARE(f.enabledCommands(), QStringList({"DokAktualCmd", "DokCloseCmd", "DokSaveCmd"}));
+
+    // However the selection went, Close still asks, and Yes stores what was typed.
+    f.tree()->clearSelection();
+    QCOMPARE(f.selected(), QStringLiteral("<none>"));
+    QCOMPARE(f.enabledCommands(), QStringList({"DokAktualCmd", "DokCloseCmd", "DokSaveCmd"}));
+    dv::Ui::setNextAnswer(QMessageBox::Yes);
+    QVERIFY(f.run("DokCloseCmd"));
+    QCOMPARE(f.takeBoxTexts(), QStringList{"Save changes?"});
+    QCOMPARE(f.word()->State(), wordhost::stEmpty);
+    const QVariant blob = f.stored("Document_Blob", f.documentKey(QStringLiteral("Typed")));
+    QVERIFY(f.body(blob.toByteArray()).text.contains(QStringLiteral("typed words")));
+}
+
