@@ -11,13 +11,16 @@
 #include "resolver/DB2List.h"
 #include "wordhost/ui/mswordole.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dv {
 
@@ -118,6 +121,7 @@ void DocumentTab::buildLayout()
     m_filter->setGuard([](const std::function<void()>& run) { runGuarded(run); });
 
     attachPopup(TreeDocument, m_host, QStringLiteral("MenuDokumentTree"));
+    addRenameEntry();
     runOnEnterAndDoubleClick(TreeDocument,
                              [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
     watchSelection(
@@ -332,6 +336,34 @@ void DocumentTab::setDocumentPanel(const QString& name)
 }
 
 // ---- renaming ----
+
+// Renaming by the popup menu: the same in-place edit that a second click on the selected document
+// starts (F2 is the Documents command).
+void DocumentTab::addRenameEntry()
+{
+    QMenu* menu = m_host.popupMenu(QStringLiteral("MenuDokumentTree"));
+    if (!menu)
+        return;
+    auto* rename = new QAction(QStringLiteral("Rena&me document"), this);
+    rename->setObjectName(QStringLiteral("MenuDokumentTree_Rename"));
+    const QList<QAction*> entries = menu->actions();
+    const auto del = std::find_if(entries.begin(), entries.end(), [](const QAction* a) {
+        return a->objectName().endsWith(QLatin1String("_DokDelCmd"));
+    });
+    menu->insertAction(del == entries.end() ? nullptr : *del, rename);
+    connect(menu, &QMenu::aboutToShow, rename,
+            [this, rename] { rename->setEnabled(TreeDocumentEditing(selectedNode())); });
+    connect(rename, &QAction::triggered, this, [this] { runGuarded([this] { RenameDocumentClick(); }); });
+}
+
+void DocumentTab::RenameDocumentClick()
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!TreeDocumentEditing(node))
+        return;
+    TreeDocument->scrollToItem(node);
+    TreeDocument->editItem(node, 0);
+}
 
 bool DocumentTab::TreeDocumentEditing(QTreeWidgetItem* node) const
 {

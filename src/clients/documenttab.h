@@ -77,6 +77,8 @@ public:
     // Handlers.
     void TreeDocumentChange(QTreeWidgetItem* node);
     bool TreeDocumentEditing(QTreeWidgetItem* node) const;
+    // The popup menu's "Rename document": starts editing the selected document's caption in place.
+    void RenameDocumentClick();
     void TreeDocumentEdited(QTreeWidgetItem* node, const QString& text);
     void MSWordOleGetBookMarks(wordhost::WordHost* Sender, const StringList& Source, StringList& Dest);
 
@@ -104,6 +106,7 @@ private:
     };
 
     void buildLayout();
+    void addRenameEntry();
     void prepareHost();
     void openDocuments();
     bool selectionFrozen() const;

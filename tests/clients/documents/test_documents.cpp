@@ -38,6 +38,7 @@ private Q_SLOTS:
     void leavingTheTab_data();
     void leavingTheTab();
     void openDocumentKeepsItsNode();
+    void renameByThePopupMenu();
 
 private:
     qint64 client(const QString& name);
@@ -123,7 +124,7 @@ void TestDocuments::documentsHangUnderTheirTemplates()
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "+" : ""));
     menu->hide();
     QCOMPARE(entries, QStringList({"&Open document+", "&Close document", "-", "&New document+",
-                                   "&Delete document+", "&Refresh bookmarks+"}));
+                                   "Rena&me document+", "&Delete document+", "&Refresh bookmarks+"}));
 
     // A row without content (never saved) opens to nothing.
     QVERIFY(f.run("DokOpenCmd"));
@@ -596,5 +597,49 @@ void TestDocuments::openDocumentKeepsItsNode()
     QCOMPARE(f.word()->State(), wordhost::stEmpty);
     const QVariant blob = f.stored("Document_Blob", f.documentKey(QStringLiteral("Typed")));
     QVERIFY(f.body(blob.toByteArray()).text.contains(QStringLiteral("typed words")));
+}
+
+// The popup menu's Rename starts the same in-place edit as a second click, on a document that may
+// be renamed only.
+void TestDocuments::renameByThePopupMenu()
+{
+    const qint64 id = client(QStringLiteral("Popup renaming"));
+    const qint64 doc = f.addDocument(id, m_brief, QStringLiteral("Original"));
+    f.addDocument(id, m_locked, QStringLiteral("Held"));
+    f.openClient(QStringLiteral("Popup renaming"));
+    QMenu* menu = f.window->popupMenu(QStringLiteral("MenuDokumentTree"));
+    QAction* rename = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("MenuDokumentTree_Rename"))
+            rename = a;
+    QVERIFY(rename);
+    const auto popUp = [&](const QString& caption) {
+        f.pick(caption);
+        Q_EMIT f.tree()->customContextMenuRequested(f.tree()->visualItemRect(f.node(caption)).center());
+        QVERIFY(menu->isVisible());
+    };
+    const auto editorOf = [&](const QString& caption) {
+        QTreeWidgetItem* n = f.node(caption);
+        return qobject_cast<QLineEdit*>(f.tree()->indexWidget(f.tree()->indexFromItem(n)));
+    };
+
+    popUp(QStringLiteral("Held"));
+    QVERIFY(!rename->isEnabled());
+    menu->hide();
+    rename->trigger();
+    QVERIFY(!editorOf(QStringLiteral("Held")));
+
+    popUp(QStringLiteral("Original"));
+    QVERIFY(rename->isEnabled());
+    rename->trigger();
+    menu->hide();
+    QLineEdit* editor = editorOf(QStringLiteral("Original"));
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("By the menu"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(f.tab()->DocumentNameChanged);
+    QVERIFY(f.run("DokSaveCmd"));
+    QCOMPARE(f.stored("Document_Name", doc).toString(), QStringLiteral("By the menu"));
 }
 
