@@ -140,7 +140,7 @@ void TemplateLibrary::DokSaveCmdExecute()
     // stays in edit, so it can be corrected or cancelled.
     const QString fileName = DBEditFileName->text();
     if (selectedTemplateOfRow() && !fileName.isEmpty() && fileName != m_fileNameBeforeEdit)
-        checkTemplateFile(fileName);
+        checkTemplateFile(m_templatePath ? m_templatePath(fileName) : fileName);
     m_dataset->post();
 }
 

@@ -25,6 +25,9 @@ TemplatesPage::TemplatesPage(PageHost& host, QWidget* parent) : Page(host, paren
     PageTemplates->addWidget(m_workspace);
     PageTemplates->setCurrentIndex(LibraryTab);
     connect(m_workspace, &TemplateWorkspace::closed, this, [this] { showLibrary(); });
+    // The library tells a template's file missing by where the workspace will open it from.
+    m_library->setTemplatePathResolver(
+        [this](const QString& fileName) { return m_workspace->templatePath(fileName); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

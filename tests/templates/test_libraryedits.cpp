@@ -372,6 +372,26 @@ private Q_SLOTS:
         QCOMPARE(f->image(QStringLiteral("Brief")), 2);
     }
 
+    // A bare file name is looked for in the program's folder, where the office host opens it from, not
+    // in the folder the program was started in: stored or typed alike.
+    void bareFileNameInTheProgramsFolder()
+    {
+        QVERIFY(!QFile::exists(QStringLiteral("Brief.ott")));
+        f->row(QStringLiteral("Bare"), 0, 1, QStringLiteral("Brief.ott"));
+        f->row(QStringLiteral("Nowhere"), 0, 1, QStringLiteral("Nowhere.ott"));
+        QVERIFY(f->run("DokAktualCmd"));
+        QCOMPARE(f->image(QStringLiteral("Bare")), 2);
+        QCOMPARE(f->image(QStringLiteral("Nowhere")), 3);
+        f->pick(QStringLiteral("Gone"));
+        LibraryFixture::type(f->fileEdit(), QStringLiteral("Brief.ott"));
+        QCOMPARE(f->image(QStringLiteral("Gone")), 2);
+        QVERIFY(f->run("DokSaveCmd"));
+        QCOMPARE(f->takeBoxTexts(), QStringList());
+        QCOMPARE(
+            f->stored(QStringLiteral("Template_FileName"), f->keys.value(QStringLiteral("Gone"))).toString(),
+            QStringLiteral("Brief.ott"));
+    }
+
     // A click beside the nodes, or Ctrl with a click on the selected one, keeps the selection, and
     // with it the commands that act on it.
     void clickBesideTheNodesKeepsTheSelection_data()

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void leavingTheTab();
     void openDocumentKeepsItsNode();
     void renameByThePopupMenu();
+    void bareTemplateFileName();
 
 private:
     qint64 client(const QString& name);
@@ -643,3 +644,23 @@ void TestDocuments::renameByThePopupMenu()
     QCOMPARE(f.stored("Document_Name", doc).toString(), QStringLiteral("By the menu"));
 }
 
+// A template stored by its bare file name is looked for in the program's folder, in the picker as in
+// the library: the folder the program was started in does not count.
+void TestDocuments::bareTemplateFileName()
+{
+    QVERIFY(QFile::exists(f.path(QStringLiteral("Plain.ott"))));
+    QVERIFY(!QFile::exists(QStringLiteral("Plain.ott")));
+    const qint64 bare = f.templateRow(QStringLiteral("Bare"), 0, 1, QStringLiteral("Plain.ott"));
+    client(QStringLiteral("Bare client"));
+    f.openClient(QStringLiteral("Bare client"));
+    QVERIFY(f.newDocument(QStringLiteral("Bare"), QStringLiteral("From a bare name")));
+    QVERIFY(f.word()->State() >= wordhost::stRunning);
+    QCOMPARE(f.word()->DocumentObject()->text().trimmed(), QStringLiteral("Nothing to fill"));
+    QVERIFY(f.run("DokCloseCmd"));
+
+    QVERIFY(f.run("Templates"));
+    auto* library = f.child<QTreeWidget>("TreeTemplate");
+    QCOMPARE(dv::nodeImage(DocumentsFixture::findNode(library, QStringLiteral("Bare"))), 2);
+    QVERIFY(f.run("Documents"));
+    f.exec(archive::SqlDeleteTemplate, {{"ID_Template", bare}});
+}
