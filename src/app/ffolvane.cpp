@@ -572,7 +572,7 @@ bool TMainWindow::runCommand(Command c)
 void TMainWindow::commandExecute(Command c)
 {
     dv::Page* p = page(shownPage());
-    if (c == Command::Delete && !ask(text(QStringLiteral("MessageDelete"))))
+    if (c == Command::Delete && !ask(p->deleteQuestion()))
         return;
     if (c == Command::Open)
         DragPending = false;

@@ -68,6 +68,9 @@ public:
     void BOpenDialogClick();
     void NeueNodeTemplate();
     void NeueNodeFolder();
+    // Delete's question: for a template with documents it names the template and how many documents
+    // of how many clients go with it.
+    QString deleteQuestion() const;
     void DeleteTemplate();
     void DokSaveCmdExecute();
     void DokCancelCmdExecute();

@@ -66,6 +66,11 @@ void TemplatesPage::runCommand(Command c)
     }
 }
 
+QString TemplatesPage::deleteQuestion() const
+{
+    return subPage() == LibraryTab ? m_library->deleteQuestion() : Page::deleteQuestion();
+}
+
 QTreeWidget* TemplatesPage::moveTree()
 {
     return subPage() == LibraryTab ? m_library->tree() : nullptr;
