@@ -535,8 +535,9 @@ void TMainWindow::HelpCmdExecute()
             QStringLiteral("The help file \"%1\" is missing.").arg(QDir::toNativeSeparators(HelpFile)));
     QUrl url = QUrl::fromLocalFile(HelpFile);
     url.setFragment(QStringLiteral("context-%1").arg(page(shownPage())->helpContext()));
+    // The desktop says no more than that nothing took the file: there is no program for it.
     if (!dv::Ui::openUrl(url))
-        throw dv::Error(QStringLiteral("The help file \"%1\" could not be opened.")
+        throw dv::Error(QStringLiteral("No program to show the help file \"%1\" was found.")
                             .arg(QDir::toNativeSeparators(HelpFile)));
 }
 
@@ -598,7 +599,7 @@ bool TMainWindow::runCommand(Command c)
 void TMainWindow::commandExecute(Command c)
 {
     dv::Page* p = page(shownPage());
-    if (c == Command::Delete && !ask(text(QStringLiteral("MessageDelete"))))
+    if (c == Command::Delete && !ask(p->deleteQuestion()))
         return;
     if (c == Command::Open)
         DragPending = false;

@@ -51,7 +51,7 @@ bool DocumentTab::commandEnabled(Command c) const
     case Command::Delete:
         return documentRecord(node) && !documentOpen();
     case Command::Save: {
-        const TTreeData* record = templateRecord(node);
+        const TTreeData* record = templateRecord(commandNode());
         return record && record->ReadOnly != 1 && (documentOpen() || datasetEditing() || DocumentNameChanged);
     }
     case Command::Cancel:
@@ -229,7 +229,7 @@ void DocumentTab::SaveDocumentContent()
 {
     if (MSWordOle->State() == wordhost::stEmpty)
         return;
-    const TTreeData* record = documentRecord(selectedNode());
+    const TTreeData* record = documentRecord(commandNode());
     // Only into the row of the document the host holds.
     if (!record || record->ID_Document != m_hostDocument)
         return;
@@ -255,7 +255,7 @@ void DocumentTab::DokSaveCmdExecute()
     SaveDocumentContent();
     if (!DocumentNameChanged)
         return;
-    TTreeData* record = documentRecord(selectedNode());
+    TTreeData* record = documentRecord(commandNode());
     if (!record)
         return;
     moveToDocumentRow(*record);
@@ -271,7 +271,7 @@ void DocumentTab::DokSaveCmdExecute()
 
 void DocumentTab::DokCloseCmdExecute()
 {
-    const TTreeData* record = documentRecord(selectedNode());
+    const TTreeData* record = documentRecord(commandNode());
     if (record && record->ReadOnly != 1 && (!MSWordOle->IsSaved() || DocumentNameChanged)) {
         if (m_host.ask(m_host.text(QStringLiteral("MessageSave")))) {
             DokSaveCmdExecute();
@@ -279,7 +279,7 @@ void DocumentTab::DokCloseCmdExecute()
             moveToDocumentRow(*record);
             // A new document that was never saved goes again.
             if (m_dataset->field(QStringLiteral("Document_Blob")).isNull())
-                DeleteDocument();
+                deleteDocumentNode(commandNode());
         }
     }
     MSWordOle->CloseDocument();
@@ -296,7 +296,7 @@ void DocumentTab::DokCancelCmdExecute()
     if (!DocumentNameChanged)
         return;
     DocumentNameChanged = false;
-    QTreeWidgetItem* node = selectedNode();
+    QTreeWidgetItem* node = commandNode();
     if (TTreeData* record = documentRecord(node)) {
         moveToDocumentRow(*record);
         record->Name = m_dataset->field(QStringLiteral("Document_Name")).asString();
@@ -309,7 +309,11 @@ void DocumentTab::DokCancelCmdExecute()
 
 void DocumentTab::DeleteDocument()
 {
-    QTreeWidgetItem* node = selectedNode();
+    deleteDocumentNode(selectedNode());
+}
+
+void DocumentTab::deleteDocumentNode(QTreeWidgetItem* node)
+{
     const TTreeData* record = documentRecord(node);
     if (!record || !m_dataset)
         return;
@@ -339,8 +343,8 @@ void DocumentTab::DokAktualCmdExecute()
         InitWordDocuments();
         return;
     }
-    const TTreeData* record = documentRecord(selectedNode());
-    // Only the selected document is refilled, never what the host holds of another.
+    const TTreeData* record = documentRecord(commandNode());
+    // Only the open document is refilled, never what the host holds of another.
     if (MSWordOle->State() == wordhost::stEmpty || !record || record->ID_Document != m_hostDocument)
         return;
     MSWordOle->CloseDocument();

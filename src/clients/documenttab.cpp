@@ -11,13 +11,16 @@
 #include "resolver/DB2List.h"
 #include "wordhost/ui/mswordole.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dv {
 
@@ -118,6 +121,7 @@ void DocumentTab::buildLayout()
     m_filter->setGuard([](const std::function<void()>& run) { runGuarded(run); });
 
     attachPopup(TreeDocument, m_host, QStringLiteral("MenuDokumentTree"));
+    addRenameEntry();
     runOnEnterAndDoubleClick(TreeDocument,
                              [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
     watchSelection(
@@ -241,14 +245,7 @@ void DocumentTab::BuildTreeDocuments()
     TreeDocument->expandAll();
 
     // An open document keeps its node selected; otherwise the first node is.
-    QTreeWidgetItem* select = nullptr;
-    if (documentOpen() && m_hostDocument != 0) {
-        for (QTreeWidgetItemIterator it(TreeDocument); *it && !select; ++it) {
-            const TTreeData* d = documentRecord(*it);
-            if (d && d->ID_Document == m_hostDocument)
-                select = *it;
-        }
-    }
+    QTreeWidgetItem* select = documentOpen() ? documentNode(m_hostDocument) : nullptr;
     if (!select && TreeDocument->topLevelItemCount() > 0)
         select = TreeDocument->topLevelItem(0);
     if (select)
@@ -272,6 +269,25 @@ void DocumentTab::updateFrozen()
 QTreeWidgetItem* DocumentTab::selectedNode() const
 {
     return treemoves::selectedNode(TreeDocument);
+}
+
+QTreeWidgetItem* DocumentTab::commandNode() const
+{
+    if (QTreeWidgetItem* open = documentOpen() ? documentNode(m_hostDocument) : nullptr)
+        return open;
+    return selectedNode();
+}
+
+QTreeWidgetItem* DocumentTab::documentNode(qint64 key) const
+{
+    if (key == 0)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(TreeDocument); *it; ++it) {
+        const TTreeData* d = documentRecord(*it);
+        if (d && d->ID_Document == key)
+            return *it;
+    }
+    return nullptr;
 }
 
 TTreeData* DocumentTab::documentRecord(QTreeWidgetItem* node)
@@ -320,6 +336,34 @@ void DocumentTab::setDocumentPanel(const QString& name)
 }
 
 // ---- renaming ----
+
+// Renaming by the popup menu: the same in-place edit that a second click on the selected document
+// starts (F2 is the Documents command).
+void DocumentTab::addRenameEntry()
+{
+    QMenu* menu = m_host.popupMenu(QStringLiteral("MenuDokumentTree"));
+    if (!menu)
+        return;
+    auto* rename = new QAction(QStringLiteral("Rena&me document"), this);
+    rename->setObjectName(QStringLiteral("MenuDokumentTree_Rename"));
+    const QList<QAction*> entries = menu->actions();
+    const auto del = std::find_if(entries.begin(), entries.end(), [](const QAction* a) {
+        return a->objectName().endsWith(QLatin1String("_DokDelCmd"));
+    });
+    menu->insertAction(del == entries.end() ? nullptr : *del, rename);
+    connect(menu, &QMenu::aboutToShow, rename,
+            [this, rename] { rename->setEnabled(TreeDocumentEditing(selectedNode())); });
+    connect(rename, &QAction::triggered, this, [this] { runGuarded([this] { RenameDocumentClick(); }); });
+}
+
+void DocumentTab::RenameDocumentClick()
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!TreeDocumentEditing(node))
+        return;
+    TreeDocument->scrollToItem(node);
+    TreeDocument->editItem(node, 0);
+}
 
 bool DocumentTab::TreeDocumentEditing(QTreeWidgetItem* node) const
 {

@@ -77,6 +77,8 @@ public:
     // Handlers.
     void TreeDocumentChange(QTreeWidgetItem* node);
     bool TreeDocumentEditing(QTreeWidgetItem* node) const;
+    // The popup menu's "Rename document": starts editing the selected document's caption in place.
+    void RenameDocumentClick();
     void TreeDocumentEdited(QTreeWidgetItem* node, const QString& text);
     void MSWordOleGetBookMarks(wordhost::WordHost* Sender, const StringList& Source, StringList& Dest);
 
@@ -104,12 +106,18 @@ private:
     };
 
     void buildLayout();
+    void addRenameEntry();
     void prepareHost();
     void openDocuments();
     bool selectionFrozen() const;
     void updateFrozen();
     bool datasetEditing() const;
     QTreeWidgetItem* selectedNode() const;
+    // The node that Save, Close and Refresh bookmarks act on: while a document is open, its own
+    // node, whatever the tree shows selected; otherwise the selected node.
+    QTreeWidgetItem* commandNode() const;
+    // The node of the document with that key, or null.
+    QTreeWidgetItem* documentNode(qint64 key) const;
     // The record of a document node; null for any other node.
     static TTreeData* documentRecord(QTreeWidgetItem* node);
     // Makes the node's row the current row; an error when the archive no longer holds it.
@@ -117,6 +125,7 @@ private:
     // The documents tree's node of the picker's template, copied with its missing ancestors.
     QTreeWidgetItem* templateNodeFor(QTreeWidgetItem* pickerNode);
     void selectNode(QTreeWidgetItem* node);
+    void deleteDocumentNode(QTreeWidgetItem* node);
     void setDocumentPanel(const QString& name);
 
     PageHost& m_host;

@@ -7,7 +7,6 @@
 #include "common/dateformats.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,14 +79,14 @@ TNeuDoc::~TNeuDoc()
     clearTree(NeuTreeDoc);
 }
 
-void TNeuDoc::buildPicker(archive::Query& rows, const std::function<QString(const QString&)>& resolvePath)
+void TNeuDoc::buildPicker(archive::Query& rows, const TemplatePathResolver& resolvePath)
 {
     const TemplateRowColumns columns(rows);
     TreeRowGroups groups = readTreeRows(rows, [&](const archive::Query& row) -> std::optional<TreeRow> {
         TTreeData d = columns.read(row);
         int image = FolderImage;
         if (d.Template != 0) {
-            if (d.FileName.isEmpty() || !QFileInfo(resolvePath(d.FileName)).isFile())
+            if (!templateFileExists(d.FileName, resolvePath))
                 return std::nullopt;
             image = d.ReadOnly == 1 ? ReadOnlyTemplateImage : TemplateImage;
         }

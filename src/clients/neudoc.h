@@ -3,8 +3,9 @@
 // TNeuDoc, the "New documents" dialog: the template picker NeuTreeDoc and the name of the new
 // document.
 
+#include "templates/templaterows.h"
+
 #include <QDialog>
-#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -16,8 +17,6 @@ class Query;
 }
 
 namespace dv {
-
-struct TTreeData;
 
 class TNeuDoc : public QDialog
 {
@@ -36,7 +35,7 @@ public:
 
     // Builds the picker from the rows of SqlSelectTemplates. Templates whose file is not there (as
     // resolvePath names it) are left out, and folders left without templates go.
-    void buildPicker(archive::Query& rows, const std::function<QString(const QString&)>& resolvePath);
+    void buildPicker(archive::Query& rows, const TemplatePathResolver& resolvePath);
     bool isEmpty() const;
 
     // The template node chosen while OK is enabled; null otherwise.

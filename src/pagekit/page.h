@@ -139,6 +139,10 @@ public:
     virtual bool commandEnabled(Command c) { return false; }
     virtual void runCommand(Command c) {}
 
+    // The question Delete asks on the sub-page shown before it runs: by default "Do you really want to
+    // delete?" (MessageDelete).
+    virtual QString deleteQuestion() const { return m_host.text(QStringLiteral("MessageDelete")); }
+
     // The tree that First, Prior, Next and Last move in on the sub-page shown; none disables them.
     virtual QTreeWidget* moveTree() { return nullptr; }
     // The moves are disabled while an edit is pending: by default while Save is enabled.

@@ -115,6 +115,43 @@ void TemplateLibrary::makeNode(bool templ)
     DBEditName->selectAll();
 }
 
+namespace {
+
+// The documents that the archive's relation deletes with a template, and the clients they belong to.
+const char* const SqlCountTemplateDocuments = "SELECT Count(0) AS Documents, Count(DISTINCT ID) AS Clients "
+                                              "FROM Documents WHERE ID_Template=:ID_Template";
+
+QString countOf(qint64 n, const char* one, const char* many)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+}
+
+} // namespace
+
+QString TemplateLibrary::deleteQuestion() const
+{
+    const QString plain = m_host.text(QStringLiteral("MessageDelete"));
+    QTreeWidgetItem* node = selectedNode();
+    const TTreeData* record = templateRecord(node);
+    if (!record || !isTemplateNode(node))
+        return plain;
+    archive::Query count(m_host.connection());
+    count.setSql(QString::fromLatin1(SqlCountTemplateDocuments));
+    count.setParam(QStringLiteral("ID_Template"), qint64(record->ID));
+    count.open();
+    const qint64 documents = count.eof() ? 0 : count.field(QStringLiteral("Documents")).asInteger();
+    if (documents == 0)
+        return plain;
+    const qint64 clients = count.field(QStringLiteral("Clients")).asInteger();
+    // "Do you really want to delete?" goes on before its question mark.
+    QString question = plain;
+    if (question.endsWith(u'?'))
+        question.chop(1);
+    return question + QStringLiteral(" the template \"%1\" and its %2 of %3?")
+                          .arg(node->text(0), countOf(documents, "document", "documents"),
+                               countOf(clients, "client", "clients"));
+}
+
 void TemplateLibrary::DeleteTemplate()
 {
     QTreeWidgetItem* node = selectedNode();
@@ -140,7 +177,7 @@ void TemplateLibrary::DokSaveCmdExecute()
     // stays in edit, so it can be corrected or cancelled.
     const QString fileName = DBEditFileName->text();
     if (selectedTemplateOfRow() && !fileName.isEmpty() && fileName != m_fileNameBeforeEdit)
-        checkTemplateFile(fileName);
+        checkTemplateFile(m_templatePath ? m_templatePath(fileName) : fileName);
     m_dataset->post();
 }
 

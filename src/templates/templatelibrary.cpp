@@ -194,7 +194,7 @@ void TemplateLibrary::BuildTreeTemplate()
     // A message of an earlier filter no longer holds for the tree built now.
     m_host.resetStatusBar();
     const int saved = m_dataset->recNo();
-    buildTemplateTree(TreeTemplate, *m_dataset, m_host.text(QStringLiteral("TemplatesName")));
+    buildTemplateTree(TreeTemplate, *m_dataset, m_host.text(QStringLiteral("TemplatesName")), m_templatePath);
     // The build read the rows to their end; the controls show the row the cursor was on.
     m_dataset->moveTo(saved);
     m_nameLink->refresh();
@@ -276,7 +276,7 @@ void TemplateLibrary::followEditors()
     QTreeWidgetItem* node = selectedTemplateOfRow();
     if (!node)
         return;
-    const int image = templateImage(DBEditFileName->text(), DBReadOnly->isChecked());
+    const int image = templateImage(DBEditFileName->text(), DBReadOnly->isChecked(), m_templatePath);
     if (nodeImage(node) != image)
         setNodeImage(TreeTemplate, node, image);
 }

@@ -5,6 +5,7 @@
 // and its read-only flag, all bound to the shared dataset. The library holds the tree's commands.
 
 #include "pagekit/page.h"
+#include "templates/templaterows.h"
 
 #include <QHash>
 
@@ -46,6 +47,12 @@ public:
     void runCommand(Command c);
 
     QTreeWidget* tree() const { return TreeTemplate; }
+    // Where the office host looks for a template file: whether a template's file exists is
+    // answered there. Without one, a name is taken as it stands.
+    void setTemplatePathResolver(TemplatePathResolver resolvePath)
+    {
+        m_templatePath = std::move(resolvePath);
+    }
     // The selected node, or null.
     QTreeWidgetItem* selectedNode() const;
     void selectByKey(qint64 key);
@@ -61,6 +68,9 @@ public:
     void BOpenDialogClick();
     void NeueNodeTemplate();
     void NeueNodeFolder();
+    // Delete's question: for a template with documents it names the template and how many documents
+    // of how many clients go with it.
+    QString deleteQuestion() const;
     void DeleteTemplate();
     void DokSaveCmdExecute();
     void DokCancelCmdExecute();
@@ -84,6 +94,7 @@ private:
     // Row of each template key in the shared dataset, rebuilt whenever it is opened.
     QHash<qint64, int> m_rowOfKey;
     QList<QMetaObject::Connection> m_watches;
+    TemplatePathResolver m_templatePath;
     // The file name of the row as it was when its edit began.
     QString m_fileNameBeforeEdit;
 

@@ -2,6 +2,8 @@
 
 #include "archive/query.h"
 
+#include <QFileInfo>
+
 namespace dv {
 
 TemplateRowColumns::TemplateRowColumns(const archive::Query& rows)
@@ -29,6 +31,14 @@ TTreeData TemplateRowColumns::read(const archive::Query& row) const
     d.Template = qint32(row.field(m_flag).asInteger());
     d.ReadOnly = qint32(row.field(m_readOnly).asInteger());
     return d;
+}
+
+bool templateFileExists(const QString& fileName, const TemplatePathResolver& resolvePath)
+{
+    if (fileName.isEmpty())
+        return false;
+    // A folder of that name is no template file.
+    return QFileInfo(resolvePath ? resolvePath(fileName) : fileName).isFile();
 }
 
 } // namespace dv

@@ -5,6 +5,9 @@
 
 #include "trees/treerecords.h"
 
+#include <QString>
+#include <functional>
+
 namespace archive {
 class Query;
 }
@@ -29,5 +32,12 @@ private:
     int m_readOnly;
     int m_flag;
 };
+
+// Where the office host looks for a template file stored under that name (a bare name is looked for
+// in the program's folder): the host's own rule, handed in by the page that owns the host.
+using TemplatePathResolver = std::function<QString(const QString& fileName)>;
+
+// The template's file is there where the host will look for it. False for an empty name.
+bool templateFileExists(const QString& fileName, const TemplatePathResolver& resolvePath);
 
 } // namespace dv

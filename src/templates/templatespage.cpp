@@ -25,6 +25,9 @@ TemplatesPage::TemplatesPage(PageHost& host, QWidget* parent) : Page(host, paren
     PageTemplates->addWidget(m_workspace);
     PageTemplates->setCurrentIndex(LibraryTab);
     connect(m_workspace, &TemplateWorkspace::closed, this, [this] { showLibrary(); });
+    // The library tells a template's file missing by where the workspace will open it from.
+    m_library->setTemplatePathResolver(
+        [this](const QString& fileName) { return m_workspace->templatePath(fileName); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,6 +64,11 @@ void TemplatesPage::runCommand(Command c)
         m_library->runCommand(c);
         break;
     }
+}
+
+QString TemplatesPage::deleteQuestion() const
+{
+    return subPage() == LibraryTab ? m_library->deleteQuestion() : Page::deleteQuestion();
 }
 
 QTreeWidget* TemplatesPage::moveTree()

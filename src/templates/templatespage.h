@@ -34,6 +34,7 @@ public:
     bool commandEnabled(Command c) override;
     void runCommand(Command c) override;
     QTreeWidget* moveTree() override;
+    QString deleteQuestion() const override;
     bool closesOnLeave() override { return subPage() == EditTab; }
     void selectByKey(qint64 key) override;
 

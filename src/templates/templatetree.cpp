@@ -4,26 +4,25 @@
 #include "archive/engine.h"
 #include "archive/query.h"
 
-#include <QFileInfo>
 #include <QTreeWidget>
 
 namespace dv::library {
 
-int templateImage(const QString& fileName, bool readOnly)
+int templateImage(const QString& fileName, bool readOnly, const TemplatePathResolver& resolvePath)
 {
     if (readOnly)
         return TemplateImageReadOnly;
-    // A folder of that name is no template file.
-    if (fileName.isEmpty() || QFileInfo(fileName).isFile())
+    if (fileName.isEmpty() || templateFileExists(fileName, resolvePath))
         return TemplateImageFile;
     return TemplateImageMissing;
 }
 
-int templateRowImage(qint64 templateFlag, qint64 readOnly, const QString& fileName)
+int templateRowImage(qint64 templateFlag, qint64 readOnly, const QString& fileName,
+                     const TemplatePathResolver& resolvePath)
 {
     if (templateFlag != 1)
         return FolderImage;
-    return templateImage(fileName, readOnly == 1);
+    return templateImage(fileName, readOnly == 1, resolvePath);
 }
 
 bool isTemplateNode(const QTreeWidgetItem* node)
@@ -32,7 +31,7 @@ bool isTemplateNode(const QTreeWidgetItem* node)
     return image >= TemplateImageFile && image <= TemplateImageReadOnly;
 }
 
-TreeRowGroups readTemplateRows(archive::Query& rows)
+TreeRowGroups readTemplateRows(archive::Query& rows, const TemplatePathResolver& resolvePath)
 {
     TreeRowGroups groups;
     groups.reserve(rows.recordCount());
@@ -43,13 +42,14 @@ TreeRowGroups readTemplateRows(archive::Query& rows)
                            "Template_FileName, Template_ReadOnly, Template."));
     for (rows.first(); !rows.eof(); rows.next()) {
         TTreeData d = columns.read(rows);
-        const int image = templateRowImage(d.Template, d.ReadOnly, d.FileName);
+        const int image = templateRowImage(d.Template, d.ReadOnly, d.FileName, resolvePath);
         groups.append({makeRecord(std::move(d)), image});
     }
     return groups;
 }
 
-TreeNode* buildTemplateTree(QTreeWidget* tree, archive::Query& rows, const QString& rootCaption)
+TreeNode* buildTemplateTree(QTreeWidget* tree, archive::Query& rows, const QString& rootCaption,
+                            const TemplatePathResolver& resolvePath)
 {
     RepaintSuspender suspend(tree);
     clearTree(tree);
@@ -61,7 +61,7 @@ TreeNode* buildTemplateTree(QTreeWidget* tree, archive::Query& rows, const QStri
     setNodeImages(tree, root, RootImage, RootImage);
     tree->addTopLevelItem(root);
     tree->setCurrentItem(root);
-    TreeRowGroups groups = readTemplateRows(rows);
+    TreeRowGroups groups = readTemplateRows(rows, resolvePath);
     BuildTreeFromRows(tree, groups, 0);
     root->setExpanded(true);
     return root;

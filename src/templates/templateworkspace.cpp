@@ -119,6 +119,12 @@ void TemplateWorkspace::prepareHost()
     m_hostPrepared = true;
 }
 
+QString TemplateWorkspace::templatePath(const QString& fileName)
+{
+    prepareHost();
+    return MSWordOleTemplate->host().ResolvePath(fileName);
+}
+
 // ---- opening and leaving ----
 
 void TemplateWorkspace::prepareOpen()
@@ -139,7 +145,7 @@ void TemplateWorkspace::openDocument(const QString& fileName)
             MSWordOleTemplate->NewTemplate();
             MSWordOleTemplate->ActivateDocument();
         } else {
-            checkTemplateFile(fileName);
+            checkTemplateFile(templatePath(fileName));
             try {
                 MSWordOleTemplate->LoadFromFile(fileName);
                 MSWordOleTemplate->ActivateDocument();

@@ -57,6 +57,8 @@ public:
     bool BookmarksChanged = false;
 
     wordhost::TMSWordOle* wordHost() const { return MSWordOleTemplate; }
+    // Where the workspace's host looks for the template file stored under that name.
+    QString templatePath(const QString& fileName);
     QComboBox* bookmarkList() const { return ListName; }
     QTreeWidget* functionTree() const { return TreeFunctions; }
     // The key tied to the bookmark at the list's position; 0 when none.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <limits>
 #include <vector>
 
@@ -97,6 +98,21 @@ template <class Descend, class Drop> void pruneWalk(QTreeWidget* tree, Descend d
     }
 }
 
+// Expands the ancestors of every node that found(node) names, so that what a filter kept for its
+// own sake is in view, however collapsed its folders were built.
+template <class Found> void expandPathsTo(QTreeWidget* tree, Found found)
+{
+    QSet<QTreeWidgetItem*> opened;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (!found(*it))
+            continue;
+        for (QTreeWidgetItem* p = (*it)->parent(); p && !opened.contains(p); p = p->parent()) {
+            opened.insert(p);
+            p->setExpanded(true);
+        }
+    }
+}
+
 } // namespace
 
 QTreeWidgetItem* FindNodeByKey(QTreeWidget* tree, qint64 key)
@@ -152,6 +168,8 @@ bool FilterTreeByName(QTreeWidget* tree, const QString& text)
             return ancestorMatches || node->text(0).toUpper().contains(upper);
         },
         [](QTreeWidgetItem*, bool, bool matches) { return !matches; });
+    expandPathsTo(tree,
+                  [&upper](const QTreeWidgetItem* node) { return node->text(0).toUpper().contains(upper); });
     return tree->topLevelItemCount() > 0;
 }
 
@@ -163,14 +181,15 @@ bool FilterTreeByQuery(QTreeWidget* tree, qint64 queryKey, const FilterQueryRunn
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = answer.split(lineBreak);
     const QSet<QString> keep(lines.begin(), lines.end());
+    const auto named = [&keep](const QTreeWidgetItem* node) {
+        const TreeRecord* r = recordOf(node);
+        return r && keep.contains(QString::number(recordKey(*r)));
+    };
     pruneWalk(
         tree, [](QTreeWidgetItem*, bool) { return false; },
-        [&keep](QTreeWidgetItem* node, bool hadChildren, bool) {
-            if (hadChildren)
-                return true;
-            const TreeRecord* r = recordOf(node);
-            return !r || !keep.contains(QString::number(recordKey(*r)));
-        });
+        [&named](QTreeWidgetItem* node, bool hadChildren, bool) { return hadChildren || !named(node); });
+    expandPathsTo(tree,
+                  [&named](const QTreeWidgetItem* node) { return node->childCount() == 0 && named(node); });
     return tree->topLevelItemCount() > 0;
 }
 

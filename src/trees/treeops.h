@@ -28,7 +28,8 @@ void DeleteNodeAndEmptyAncestors(QTreeWidgetItem* node);
 QString MakeUniqueChildName(const QTreeWidgetItem* folder, const QString& base);
 
 // Keeps every node whose caption contains the text (upper and lower case alike) with its whole
-// subtree, and the ancestors of kept nodes; deletes the rest. Returns false when nothing is left,
+// subtree, and the ancestors of kept nodes; deletes the rest. The folders on the way to each match
+// are expanded, so that every match is in view. Returns false when nothing is left,
 // the roots included: the caller reports "Name not found.".
 bool FilterTreeByName(QTreeWidget* tree, const QString& text);
 
@@ -36,8 +37,9 @@ bool FilterTreeByName(QTreeWidget* tree, const QString& text);
 // the request "Filter=<query key>", rows separated by "%CR%".
 using FilterQueryRunner = std::function<QString(qint64 queryKey)>;
 
-// Keeps the childless nodes whose key, in decimal, is one of the query's rows, and their ancestors;
-// deletes the rest. Returns false when nothing is left (see FilterTreeByName).
+// Keeps the childless nodes whose key, in decimal, is one of the query's rows, and their ancestors,
+// expanded so that the kept nodes are in view; deletes the rest. Returns false when nothing is
+// left (see FilterTreeByName).
 bool FilterTreeByQuery(QTreeWidget* tree, qint64 queryKey, const FilterQueryRunner& runQuery);
 
 } // namespace dv

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -40,6 +41,42 @@ private:
     std::function<void()> m_fn;
 };
 
+// Clicks that would only take the selection away are dropped: a press (or double-click) on empty
+// space below or beside the nodes, and Ctrl with a click or Space on the selected node. Pages rely on
+// the selected node while an edit is pending, and a tree without one disables their commands.
+class KeepsSelection : public QObject
+{
+public:
+    explicit KeepsSelection(QTreeWidget* tree) : QObject(tree), m_tree(tree)
+    {
+        tree->installEventFilter(this);
+        tree->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_tree->viewport() &&
+            (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QTreeWidgetItem* node = m_tree->itemAt(mouse->position().toPoint());
+            if (!node || ((mouse->modifiers() & Qt::ControlModifier) && node->isSelected()))
+                return true;
+        } else if (watched == m_tree && type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QTreeWidgetItem* current = m_tree->currentItem();
+            if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier) && current &&
+                current->isSelected())
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTreeWidget* m_tree;
+};
+
 } // namespace
 
 QTreeWidget* makeTree(const char* name, QWidget* parent)
@@ -51,6 +88,7 @@ QTreeWidget* makeTree(const char* name, QWidget* parent)
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setIconSize(QSize(16, 16));
+    new KeepsSelection(tree);
     return tree;
 }
 

@@ -19,7 +19,8 @@ namespace dv {
 class PageHost;
 
 // A tree view as the pages use it: no header, one column, one node selected at a time, captions
-// changed by the program only.
+// changed by the program only. A click on empty space, or Ctrl with a click or Space on the
+// selected node, leaves the selection as it is: only another node takes it.
 QTreeWidget* makeTree(const char* name, QWidget* parent);
 
 // The program's tree pictures, all of them, in their order.

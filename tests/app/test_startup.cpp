@@ -31,14 +31,16 @@ private:
         return clientNames(*archive::open(archivePath));
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    void recordOpenedUrls()
     {
         dv::Ui::setUrlHandler([this](const QUrl& url) {
             m_opened << url;
             return true;
         });
     }
+
+private Q_SLOTS:
+    void initTestCase() { recordOpenedUrls(); }
 
     void cleanup()
     {
@@ -319,6 +321,30 @@ private Q_SLOTS:
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QVERIFY2(boxes[0].text.contains(QStringLiteral("is missing")), qPrintable(boxes[0].text));
         QVERIFY(boxes[0].text.contains(QStringLiteral("dorvalis.html")));
+    }
+
+    // Nothing on the desktop takes the help file: the message says so and names the file.
+    void helpWithoutAProgramToShowIt()
+    {
+        Workspace ws;
+        ws.copyHelpFiles(QStringLiteral("dorvalis"));
+        TMainWindow window(ws.programFile());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QList<QUrl> asked;
+        dv::Ui::setUrlHandler([&asked](const QUrl& url) {
+            asked << url;
+            return false;
+        });
+        window.updateActions();
+        QTest::keyClick(&window, Qt::Key_F1);
+        recordOpenedUrls();
+        QCOMPARE(asked.size(), 1);
+        const auto boxes = dv::Ui::takeShownBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes[0].text, QStringLiteral("No program to show the help file \"%1\" was found.")
+                                    .arg(QDir::toNativeSeparators(window.helpFile())));
     }
 
     void aboutAndExit()

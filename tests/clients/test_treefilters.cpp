@@ -13,6 +13,7 @@
 using namespace dv;
 using treetest::fill;
 using treetest::outline;
+using treetest::shownOutline;
 
 namespace {
 
@@ -110,36 +111,50 @@ class TestTreeFilters : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // What stays, and what is in view: the folders on the way to each match are expanded.
     void byName_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("shown");
 
         QTest::newRow("a folder with all below it, and a client with its folder")
             << "north"
-            << "Root(North(Smith,Sub(Jones)),South(Northcote))";
+            << "Root(North(Smith,Sub(Jones)),South(Northcote))"
+            << "Root(North,South(Northcote))";
         QTest::newRow("upper and lower case alike") << "NoRtH"
-                                                    << "Root(North(Smith,Sub(Jones)),South(Northcote))";
+                                                    << "Root(North(Smith,Sub(Jones)),South(Northcote))"
+                                                    << "Root(North,South(Northcote))";
         QTest::newRow("a match inside a caption") << "ub"
+                                                  << "Root(North(Sub(Jones)))"
+                                                  << "Root(North(Sub))";
+        QTest::newRow("a client deep in folders") << "jones"
+                                                  << "Root(North(Sub(Jones)))"
                                                   << "Root(North(Sub(Jones)))";
         QTest::newRow("an empty folder that matches stays") << "empty"
+                                                            << "Root(South(Empty))"
                                                             << "Root(South(Empty))";
-        QTest::newRow("the root matches: everything stays") << "oo" << outlineOf(clientTreeShape);
+        QTest::newRow("the root matches: everything stays") << "oo" << outlineOf(clientTreeShape) << "Root";
         QTest::newRow("letters beyond ASCII") << "müller"
+                                              << "Root(MÜLLER)"
                                               << "Root(MÜLLER)";
         QTest::newRow("percent signs are plain text") << "%id%"
+                                                      << "Root(%ID%)"
                                                       << "Root(%ID%)";
         QTest::newRow("nothing matches: the root goes too") << "xyz"
+                                                            << ""
                                                             << "";
     }
     void byName()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
+        QFETCH(QString, shown);
         QTreeWidget tree;
         fill(tree, clientTreeShape);
         QCOMPARE(FilterTreeByName(&tree, text), !expected.isEmpty());
         QCOMPARE(outline(tree), expected);
+        QCOMPARE(shownOutline(tree), shown);
     }
 
     void byQuery_data()
@@ -188,6 +203,8 @@ private Q_SLOTS:
         QTest::keyClick(page.filter.lineEdit(), Qt::Key_Return);
 
         QCOMPARE(outline(page.tree), expected);
+        // Every kept client is in view, however collapsed the rebuild left its folders.
+        QCOMPARE(shownOutline(page.tree), expected);
         QCOMPARE(page.params.ParamsBefore.value(QStringLiteral("ID")), QString());
         QCOMPARE(page.status,
                  expected.isEmpty() ? QStringLiteral("MESSAGE:Name not found.") : QStringLiteral("MESSAGE:"));

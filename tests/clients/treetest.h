@@ -10,26 +10,32 @@
 
 namespace treetest {
 
-inline void outlineOf(const QTreeWidgetItem* item, QString& out)
+// shownOnly leaves out the children of collapsed nodes: the outline of what the view shows.
+inline void outlineOf(const QTreeWidgetItem* item, QString& out, bool shownOnly = false)
 {
     for (int i = 0; i < item->childCount(); ++i) {
         if (i > 0)
             out += u',';
         const QTreeWidgetItem* c = item->child(i);
         out += c->text(0);
-        if (c->childCount() > 0) {
+        if (c->childCount() > 0 && (!shownOnly || c->isExpanded())) {
             out += u'(';
-            outlineOf(c, out);
+            outlineOf(c, out, shownOnly);
             out += u')';
         }
     }
 }
 
-inline QString outline(const QTreeWidget& tree)
+inline QString outline(const QTreeWidget& tree, bool shownOnly = false)
 {
     QString out;
-    outlineOf(const_cast<QTreeWidget&>(tree).invisibleRootItem(), out);
+    outlineOf(const_cast<QTreeWidget&>(tree).invisibleRootItem(), out, shownOnly);
     return out;
+}
+
+inline QString shownOutline(const QTreeWidget& tree)
+{
+    return outline(tree, true);
 }
 
 class ShapeReader

@@ -222,14 +222,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("root") << "Templates" << false;
-        QTest::newRow("folder with children") << "Letters" << false;
-        QTest::newRow("empty folder") << "Empty" << true;
-        QTest::newRow("Template 2 row") << "Odd" << true;
-        QTest::newRow("template") << "Brief" << true;
-        QTest::newRow("missing file") << "Gone" << true;
-        QTest::newRow("read-only") << "Locked" << true;
-        QTest::newRow("no file") << "Blank" << true;
+        QTest::addColumn<QString>("question");
+        const QString plain = QStringLiteral("Do you really want to delete?");
+        QTest::newRow("root") << "Templates" << false << plain;
+        QTest::newRow("folder with children") << "Letters" << false << plain;
+        QTest::newRow("empty folder") << "Empty" << true << plain;
+        QTest::newRow("Template 2 row") << "Odd" << true << plain;
+        // The documents that go with a template are counted in the question.
+        QTest::newRow("template")
+            << "Brief" << true
+            << "Do you really want to delete the template \"Brief\" and its 2 documents of "
+               "2 clients?";
+        QTest::newRow("missing file") << "Gone" << true << plain;
+        QTest::newRow("read-only") << "Locked" << true << plain;
+        QTest::newRow("no file")
+            << "Blank" << true
+            << "Do you really want to delete the template \"Blank\" and its 1 document of 1 "
+               "client?";
     }
 
     // Delete asks first; No keeps everything, Yes takes the row and the node.
@@ -237,6 +246,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, enabled);
+        QFETCH(QString, question);
         f->pick(name);
         f->window->updateActions();
         QCOMPARE(f->action("DokDelCmd")->isEnabled(), enabled);
@@ -245,13 +255,13 @@ private Q_SLOTS:
         const qint64 key = f->keys.value(name);
         dv::Ui::setNextAnswer(QMessageBox::No);
         QVERIFY(f->run("DokDelCmd"));
-        QCOMPARE(f->takeBoxTexts(), QStringList{"Do you really want to delete?"});
+        QCOMPARE(f->takeBoxTexts(), QStringList{question});
         QVERIFY(f->node(name));
         QCOMPARE(f->count(QStringLiteral("Templates"), QStringLiteral("ID_Template=%1").arg(key)), 1);
 
         dv::Ui::setNextAnswer(QMessageBox::Yes);
         QVERIFY(f->run("DokDelCmd"));
-        QCOMPARE(f->takeBoxTexts(), QStringList{"Do you really want to delete?"});
+        QCOMPARE(f->takeBoxTexts(), QStringList{question});
         QVERIFY(!f->node(name));
         QCOMPARE(f->count(QStringLiteral("Templates"), QStringLiteral("ID_Template=%1").arg(key)), 0);
         QCOMPARE(f->count(QStringLiteral("Templates")), 8 - 1);

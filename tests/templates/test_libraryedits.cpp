@@ -379,6 +379,57 @@ private Q_SLOTS:
         QCOMPARE(f->image(QStringLiteral("Brief")), 2);
     }
 
+    // A bare file name is looked for in the program's folder, where the office host opens it from, not
+    // in the folder the program was started in: stored or typed alike.
+    void bareFileNameInTheProgramsFolder()
+    {
+        QVERIFY(!QFile::exists(QStringLiteral("Brief.ott")));
+        f->row(QStringLiteral("Bare"), 0, 1, QStringLiteral("Brief.ott"));
+        f->row(QStringLiteral("Nowhere"), 0, 1, QStringLiteral("Nowhere.ott"));
+        QVERIFY(f->run("DokAktualCmd"));
+        QCOMPARE(f->image(QStringLiteral("Bare")), 2);
+        QCOMPARE(f->image(QStringLiteral("Nowhere")), 3);
+        f->pick(QStringLiteral("Gone"));
+        LibraryFixture::type(f->fileEdit(), QStringLiteral("Brief.ott"));
+        QCOMPARE(f->image(QStringLiteral("Gone")), 2);
+        QVERIFY(f->run("DokSaveCmd"));
+        QCOMPARE(f->takeBoxTexts(), QStringList());
+        QCOMPARE(
+            f->stored(QStringLiteral("Template_FileName"), f->keys.value(QStringLiteral("Gone"))).toString(),
+            QStringLiteral("Brief.ott"));
+    }
+
+    // A click beside the nodes, or Ctrl with a click on the selected one, keeps the selection, and
+    // with it the commands that act on it.
+    void clickBesideTheNodesKeepsTheSelection_data()
+    {
+        QTest::addColumn<bool>("onNode");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("below the nodes") << false << int(Qt::NoModifier);
+        QTest::newRow("Ctrl below the nodes") << false << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl on the selected node") << true << int(Qt::ControlModifier);
+    }
+    void clickBesideTheNodesKeepsTheSelection()
+    {
+        QFETCH(bool, onNode);
+        QFETCH(int, modifiers);
+        f->pick(QStringLiteral("Brief"));
+        const QStringList enabled = f->enabledCommands();
+        QVERIFY(enabled.contains(QStringLiteral("DokNewCmd")));
+        QWidget* viewport = f->tree()->viewport();
+        const QPoint at = onNode ? f->tree()->visualItemRect(f->node(QStringLiteral("Brief"))).center()
+                                 : QPoint(5, viewport->height() - 3);
+        QCOMPARE(bool(f->tree()->itemAt(at)), onNode);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::KeyboardModifiers(modifiers), at);
+        QCOMPARE(f->selected(), QStringLiteral("Brief"));
+        QCOMPARE(f->enabledCommands(), enabled);
+        QVERIFY(f->panel("GBNodeFileName")->isVisible());
+        // Another node still takes it.
+        QTest::mouseClick(viewport, Qt::LeftButton, {},
+                          f->tree()->visualItemRect(f->node(QStringLiteral("Gone"))).center());
+        QCOMPARE(f->selected(), QStringLiteral("Gone"));
+    }
+
     // A stored name that the check would refuse stays as it is while other columns are edited.
     void oldFileNamesAreLeftAlone()
     {

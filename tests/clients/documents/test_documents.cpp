@@ -37,6 +37,9 @@ private Q_SLOTS:
     void officeOwnSaveAndClose();
     void leavingTheTab_data();
     void leavingTheTab();
+    void openDocumentKeepsItsNode();
+    void renameByThePopupMenu();
+    void bareTemplateFileName();
 
 private:
     qint64 client(const QString& name);
@@ -122,7 +125,7 @@ void TestDocuments::documentsHangUnderTheirTemplates()
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "+" : ""));
     menu->hide();
     QCOMPARE(entries, QStringList({"&Open document+", "&Close document", "-", "&New document+",
-                                   "&Delete document+", "&Refresh bookmarks+"}));
+                                   "Rena&me document+", "&Delete document+", "&Refresh bookmarks+"}));
 
     // A row without content (never saved) opens to nothing.
     QVERIFY(f.run("DokOpenCmd"));
@@ -564,3 +567,100 @@ void TestDocuments::leavingTheTab()
 
 DV_DOCUMENTS_TEST_MAIN(TestDocuments)
 #include "test_documents.moc"
+
+// Typed text in the open document is never lost without the question: a click beside the nodes
+// keeps the document's node selected, and Close asks whatever the tree shows selected.
+void TestDocuments::openDocumentKeepsItsNode()
+{
+    const qint64 id = client(QStringLiteral("Typing"));
+    f.addDocument(id, m_plain, QStringLiteral("Older"));
+    f.openClient(QStringLiteral("Typing"));
+    QVERIFY(f.newDocument(QStringLiteral("Plain"), QStringLiteral("Typed")));
+    QVERIFY(f.run("DokSaveCmd"));
+    QVERIFY(f.word()->IsSaved());
+    f.word()->DocumentObject()->appendParagraph(QStringLiteral("typed words"));
+    QVERIFY(!f.word()->IsSaved());
+
+    QWidget* viewport = f.tree()->viewport();
+    const QPoint below(5, viewport->height() - 3);
+    QVERIFY(!f.tree()->itemAt(below));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+    QCOMPARE(f.selected(), QStringLiteral("Typed"));
+    QCOMPARE(f.enabledCommands(), QStringList({"DokAktualCmd", "DokCloseCmd", "DokSaveCmd"}));
+
+    // However the selection went, Close still asks, and Yes stores what was typed.
+    f.tree()->clearSelection();
+    QCOMPARE(f.selected(), QStringLiteral("<none>"));
+    QCOMPARE(f.enabledCommands(), QStringList({"DokAktualCmd", "DokCloseCmd", "DokSaveCmd"}));
+    dv::Ui::setNextAnswer(QMessageBox::Yes);
+    QVERIFY(f.run("DokCloseCmd"));
+    QCOMPARE(f.takeBoxTexts(), QStringList{"Save changes?"});
+    QCOMPARE(f.word()->State(), wordhost::stEmpty);
+    const QVariant blob = f.stored("Document_Blob", f.documentKey(QStringLiteral("Typed")));
+    QVERIFY(f.body(blob.toByteArray()).text.contains(QStringLiteral("typed words")));
+}
+
+// The popup menu's Rename starts the same in-place edit as a second click, on a document that may
+// be renamed only.
+void TestDocuments::renameByThePopupMenu()
+{
+    const qint64 id = client(QStringLiteral("Popup renaming"));
+    const qint64 doc = f.addDocument(id, m_brief, QStringLiteral("Original"));
+    f.addDocument(id, m_locked, QStringLiteral("Held"));
+    f.openClient(QStringLiteral("Popup renaming"));
+    QMenu* menu = f.window->popupMenu(QStringLiteral("MenuDokumentTree"));
+    QAction* rename = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("MenuDokumentTree_Rename"))
+            rename = a;
+    QVERIFY(rename);
+    const auto popUp = [&](const QString& caption) {
+        f.pick(caption);
+        Q_EMIT f.tree()->customContextMenuRequested(f.tree()->visualItemRect(f.node(caption)).center());
+        QVERIFY(menu->isVisible());
+    };
+    const auto editorOf = [&](const QString& caption) {
+        QTreeWidgetItem* n = f.node(caption);
+        return qobject_cast<QLineEdit*>(f.tree()->indexWidget(f.tree()->indexFromItem(n)));
+    };
+
+    popUp(QStringLiteral("Held"));
+    QVERIFY(!rename->isEnabled());
+    menu->hide();
+    rename->trigger();
+    QVERIFY(!editorOf(QStringLiteral("Held")));
+
+    popUp(QStringLiteral("Original"));
+    QVERIFY(rename->isEnabled());
+    rename->trigger();
+    menu->hide();
+    QLineEdit* editor = editorOf(QStringLiteral("Original"));
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("By the menu"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(f.tab()->DocumentNameChanged);
+    QVERIFY(f.run("DokSaveCmd"));
+    QCOMPARE(f.stored("Document_Name", doc).toString(), QStringLiteral("By the menu"));
+}
+
+// A template stored by its bare file name is looked for in the program's folder, in the picker as in
+// the library: the folder the program was started in does not count.
+void TestDocuments::bareTemplateFileName()
+{
+    QVERIFY(QFile::exists(f.path(QStringLiteral("Plain.ott"))));
+    QVERIFY(!QFile::exists(QStringLiteral("Plain.ott")));
+    const qint64 bare = f.templateRow(QStringLiteral("Bare"), 0, 1, QStringLiteral("Plain.ott"));
+    client(QStringLiteral("Bare client"));
+    f.openClient(QStringLiteral("Bare client"));
+    QVERIFY(f.newDocument(QStringLiteral("Bare"), QStringLiteral("From a bare name")));
+    QVERIFY(f.word()->State() >= wordhost::stRunning);
+    QCOMPARE(f.word()->DocumentObject()->text().trimmed(), QStringLiteral("Nothing to fill"));
+    QVERIFY(f.run("DokCloseCmd"));
+
+    QVERIFY(f.run("Templates"));
+    auto* library = f.child<QTreeWidget>("TreeTemplate");
+    QCOMPARE(dv::nodeImage(DocumentsFixture::findNode(library, QStringLiteral("Bare"))), 2);
+    QVERIFY(f.run("Documents"));
+    f.exec(archive::SqlDeleteTemplate, {{"ID_Template", bare}});
+}
