@@ -4,6 +4,7 @@
 // documents the office makes and real-world documents pass.
 
 #include "deflatedzip.h"
+#include "../../common/testrun.h"
 #include "hosttest.h"
 #include "wordhost/packagecheck.h"
 
@@ -257,5 +258,5 @@ void TestHostPackages::templateBeyondTheLimitChangesNothing()
     QCOMPARE(host->SaveToBytes(), held);
 }
 
-QTEST_GUILESS_MAIN(TestHostPackages)
+DV_TEST_GUILESS_MAIN(TestHostPackages)
 #include "test_hostpackages.moc"
