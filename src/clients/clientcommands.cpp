@@ -2,16 +2,16 @@
 
 #include "clients/clienttab.h"
 
-#include "pagekit/archiverows.h"
-#include "pagekit/commandbranches.h"
-#include <QScopedValueRollback>
-#include "trees/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "archive/keys.h"
 #include "archive/query.h"
 #include "clients/datasheet/datasheet.h"
+#include "pagekit/archiverows.h"
+#include "pagekit/commandbranches.h"
 #include "trees/trees.h"
+#include "trees/treeview.h"
+#include <QScopedValueRollback>
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -1,18 +1,18 @@
 #include "clients/clienttab.h"
 
-#include "pagekit/application.h"
-#include "pagekit/archiverows.h"
-#include <QScopedValueRollback>
-#include "pagekit/images.h"
-#include "trees/treemoves.h"
-#include "trees/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "clients/datasheet/datasheet.h"
-#include "clients/dbedit.h"
-#include "trees/trees.h"
+#include "pagekit/application.h"
+#include "pagekit/archiverows.h"
+#include "pagekit/dataaware.h"
+#include "pagekit/images.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
+#include "trees/treemoves.h"
+#include "trees/trees.h"
+#include "trees/treeview.h"
+#include <QScopedValueRollback>
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -85,8 +85,8 @@ void ClientTab::buildLayout()
     auto* nameLayout = new QHBoxLayout(GBName);
     nameLayout->addWidget(DBID);
     nameLayout->addWidget(DBName, 1);
-    m_idLink = new DBEditLink(DBID, QStringLiteral("ID"));
-    m_nameLink = new DBEditLink(DBName, QStringLiteral("Name"));
+    m_idLink = new DataEdit(DBID, QStringLiteral("ID"));
+    m_nameLink = new DataEdit(DBName, QStringLiteral("Name"));
 
     GProfiles = new QGroupBox(QStringLiteral("Profiles"), PanelClient);
     GProfiles->setObjectName(QStringLiteral("GProfiles"));

@@ -20,7 +20,7 @@ class SharedDataset;
 
 namespace dv {
 
-class DBEditLink;
+class DataEdit;
 class TDataSheet;
 class TreeFilterControl;
 
@@ -94,8 +94,8 @@ private:
     QGroupBox* GBName = nullptr;
     QLineEdit* DBID = nullptr;
     QLineEdit* DBName = nullptr;
-    DBEditLink* m_idLink = nullptr;
-    DBEditLink* m_nameLink = nullptr;
+    DataEdit* m_idLink = nullptr;
+    DataEdit* m_nameLink = nullptr;
     QGroupBox* GProfiles = nullptr;
     QComboBox* CProfiles = nullptr;
     QWidget* m_sheetArea = nullptr;

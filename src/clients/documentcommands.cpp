@@ -3,20 +3,21 @@
 
 #include "clients/documenttab.h"
 
-#include "pagekit/archiverows.h"
-#include "pagekit/commandbranches.h"
-#include "trees/treeview.h"
-#include "pagekit/dialogs.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "archive/keys.h"
 #include "clients/neudoc.h"
+#include "pagekit/archiverows.h"
+#include "pagekit/commandbranches.h"
+#include "pagekit/dialogs.h"
 #include "trees/trees.h"
+#include "trees/treeview.h"
 #include "wordhost/office/document.h"
 #include "wordhost/ui/mswordole.h"
 
 #include <QBuffer>
 #include <QDate>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <vector>
 
@@ -328,7 +329,7 @@ void DocumentTab::deleteDocumentNode(QTreeWidgetItem* node)
     }
     openDocuments();
     {
-        TreeChangeScope changing(m_treeChanging);
+        QScopedValueRollback<bool> changing(m_treeChanging, true);
         DeleteNodeAndEmptyAncestors(node);
     }
     updateFrozen();

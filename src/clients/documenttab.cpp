@@ -1,14 +1,14 @@
 #include "clients/documenttab.h"
 
+#include "archive/catalogue.h"
+#include "archive/dataset.h"
 #include "pagekit/application.h"
 #include "pagekit/archiverows.h"
 #include "pagekit/images.h"
-#include "trees/treemoves.h"
-#include "trees/treeview.h"
-#include "archive/catalogue.h"
-#include "archive/dataset.h"
-#include "trees/trees.h"
 #include "resolver/DB2List.h"
+#include "trees/treemoves.h"
+#include "trees/trees.h"
+#include "trees/treeview.h"
 #include "wordhost/ui/mswordole.h"
 
 #include <QAction>
@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -114,7 +115,7 @@ void DocumentTab::buildLayout()
     layOutSplitPage(this, split, treePanel, PanelWord);
 
     m_filter = new TreeFilterControl(EDocFilter, TreeDocument, [this] {
-        TreeChangeScope changing(m_treeChanging);
+        QScopedValueRollback<bool> changing(m_treeChanging, true);
         BuildTreeDocuments();
     });
     m_filter->setNotFoundReport([this] { reportNotFound(m_host); });
@@ -172,7 +173,7 @@ void DocumentTab::InitWordDocuments()
 
 void DocumentTab::UninitWordDocuments()
 {
-    TreeChangeScope changing(m_treeChanging);
+    QScopedValueRollback<bool> changing(m_treeChanging, true);
     clearTree(TreeDocument);
     m_rowOfDocument.clear();
 }
@@ -207,7 +208,7 @@ void DocumentTab::BuildTreeDocuments()
 {
     if (!m_dataset || !m_dataset->isOpen())
         return;
-    TreeChangeScope changing(m_treeChanging);
+    QScopedValueRollback<bool> changing(m_treeChanging, true);
     RepaintSuspender suspend(TreeDocument);
     clearTree(TreeDocument);
 
@@ -300,7 +301,7 @@ TTreeData* DocumentTab::documentRecord(QTreeWidgetItem* node)
 
 void DocumentTab::selectNode(QTreeWidgetItem* node)
 {
-    TreeChangeScope changing(m_treeChanging);
+    QScopedValueRollback<bool> changing(m_treeChanging, true);
     selectAndShow(TreeDocument, node);
 }
 

@@ -91,20 +91,6 @@ public:
     bool DocumentNameChanged = false;
 
 private:
-    // Own changes of the tree (rebuilding, deleting nodes) pass the frozen selection.
-    class TreeChangeScope
-    {
-    public:
-        explicit TreeChangeScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-        ~TreeChangeScope() { m_flag = m_was; }
-        TreeChangeScope(const TreeChangeScope&) = delete;
-        TreeChangeScope& operator=(const TreeChangeScope&) = delete;
-
-    private:
-        bool& m_flag;
-        bool m_was;
-    };
-
     void buildLayout();
     void addRenameEntry();
     void prepareHost();

@@ -2,18 +2,18 @@
 
 #include "templates/templatelibrary.h"
 
-#include "pagekit/archiverows.h"
-#include "pagekit/commandbranches.h"
-#include <QScopedValueRollback>
-#include "trees/treeview.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
 #include "archive/keys.h"
 #include "archive/query.h"
-#include "trees/trees.h"
 #include "common/error.h"
+#include "pagekit/archiverows.h"
+#include "pagekit/commandbranches.h"
 #include "templates/templatefile.h"
 #include "templates/templatetree.h"
+#include "trees/trees.h"
+#include "trees/treeview.h"
+#include <QScopedValueRollback>
 
 #include <QLineEdit>
 #include <QTreeWidget>

@@ -1,17 +1,17 @@
 #include "templates/templatelibrary.h"
 
-#include "pagekit/application.h"
-#include "pagekit/archiverows.h"
-#include "pagekit/images.h"
-#include "trees/treemoves.h"
-#include "trees/treeview.h"
-#include "pagekit/dialogs.h"
 #include "archive/catalogue.h"
 #include "archive/dataset.h"
-#include "trees/trees.h"
-#include "templates/dataaware.h"
+#include "pagekit/application.h"
+#include "pagekit/archiverows.h"
+#include "pagekit/dataaware.h"
+#include "pagekit/dialogs.h"
+#include "pagekit/images.h"
 #include "templates/templatefile.h"
 #include "templates/templatetree.h"
+#include "trees/treemoves.h"
+#include "trees/trees.h"
+#include "trees/treeview.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

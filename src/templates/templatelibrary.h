@@ -24,10 +24,8 @@ namespace dv {
 
 class TreeFilterControl;
 
-namespace library {
 class DataCheck;
 class DataEdit;
-} // namespace library
 
 class TemplateLibrary : public QWidget
 {
@@ -109,9 +107,9 @@ private:
     QLineEdit* DBEditFileName = nullptr;
     QToolButton* BOpenDialog = nullptr;
     QCheckBox* DBReadOnly = nullptr;
-    library::DataEdit* m_nameLink = nullptr;
-    library::DataEdit* m_fileLink = nullptr;
-    library::DataCheck* m_readOnlyLink = nullptr;
+    DataEdit* m_nameLink = nullptr;
+    DataEdit* m_fileLink = nullptr;
+    DataCheck* m_readOnlyLink = nullptr;
 };
 
 } // namespace dv

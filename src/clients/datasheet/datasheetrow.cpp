@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <limits>
 
 namespace dv {
@@ -18,17 +19,6 @@ using namespace dv::datasheet;
 namespace {
 
 // Sets Loading while the row writes its own editors; nests.
-class LoadingScope
-{
-public:
-    explicit LoadingScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~LoadingScope() { m_flag = m_was; }
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
-
 QString sql(const char* statement)
 {
     return QString::fromLatin1(statement);
@@ -58,7 +48,7 @@ TMyGrid::~TMyGrid()
 void TMyGrid::SetTitle(const QString& title)
 {
     m_title = title;
-    LoadingScope loading(m_loading);
+    QScopedValueRollback<bool> loading(m_loading, true);
     EName->setText(title);
 }
 
@@ -152,7 +142,7 @@ void TMyGrid::setYesNo(bool yes)
 
 void TMyGrid::ShowValue()
 {
-    LoadingScope loading(m_loading);
+    QScopedValueRollback<bool> loading(m_loading, true);
     // Every editor is emptied, not only the one shown: below, only a value that is there is written.
     EString->setInputMask(QString());
     EString->clear();
@@ -320,7 +310,7 @@ void TMyGrid::SaveChanges()
             title.execute();
             m_title = text;
         } else {
-            LoadingScope loading(m_loading);
+            QScopedValueRollback<bool> loading(m_loading, true);
             EName->setText(m_title);
         }
         m_titleModified = false;
@@ -335,7 +325,7 @@ void TMyGrid::CancelChanges()
         m_linkModified = false;
     }
     if (m_titleModified) {
-        LoadingScope loading(m_loading);
+        QScopedValueRollback<bool> loading(m_loading, true);
         EName->setText(m_title);
         m_titleModified = false;
     }
@@ -393,7 +383,7 @@ void TMyGrid::CStringChange()
         if (n.state == NumberText::Refused) {
             // Only an entry of the list gets here: typed keys meet the validator first.
             {
-                LoadingScope loading(m_loading);
+                QScopedValueRollback<bool> loading(m_loading, true);
                 CString->setEditText(m_lastValidText);
             }
             markRefusal(keptTextMessage(tr("The entry \"%1\"").arg(text)), true);
@@ -520,7 +510,7 @@ QString TMyGrid::outOfRangeMessage(const QString& number) const
 void TMyGrid::CStringDropDown()
 {
     const QString remembered = CString->currentText();
-    LoadingScope loading(m_loading);
+    QScopedValueRollback<bool> loading(m_loading, true);
     CString->clear();
     // The typed text goes back in as a text that is no entry, also when the source fails.
     auto restore = [&] {

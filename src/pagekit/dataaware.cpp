@@ -1,9 +1,13 @@
-#include "templates/dataaware.h"
+#include "pagekit/dataaware.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
-namespace dv::library {
+namespace dv {
+
+namespace {
+constexpr int kUnlimited = 32767; // QLineEdit's own default
+}
 
 DataEdit::DataEdit(QLineEdit* edit, const QString& field) : DataLink(edit, field), m_edit(edit)
 {
@@ -15,10 +19,14 @@ DataEdit::DataEdit(QLineEdit* edit, const QString& field) : DataLink(edit, field
 
 void DataEdit::refresh()
 {
+    // Unbound, any length goes; without a row, the limit of the last row shown stays.
+    if (!m_dataset) {
+        m_edit->setMaxLength(kUnlimited);
+    } else if (m_dataset->isOpen() && !m_dataset->eof() && m_dataset->fieldIndex(m_field) >= 0) {
+        const int size = columnSize();
+        m_edit->setMaxLength(size > 0 ? size : kUnlimited);
+    }
     const QString text = currentText();
-    // As a data-aware edit does: no more characters than the column holds.
-    const int size = columnSize();
-    m_edit->setMaxLength(size > 0 ? size : 32767);
     if (m_edit->text() != text)
         m_edit->setText(text);
 }
@@ -41,4 +49,4 @@ void DataCheck::refresh()
         m_box->setChecked(checked);
 }
 
-} // namespace dv::library
+} // namespace dv
