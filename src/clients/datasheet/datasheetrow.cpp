@@ -18,7 +18,6 @@ using namespace dv::datasheet;
 
 namespace {
 
-// Sets Loading while the row writes its own editors; nests.
 QString sql(const char* statement)
 {
     return QString::fromLatin1(statement);

@@ -202,7 +202,7 @@ private:
     QVariant m_value;
     QString m_linkId;
     QString m_lastValidText;
-    bool m_loading = false;
+    bool m_loading = false; // set while the row writes its own editors; nests
     bool m_valueModified = false;
     bool m_titleModified = false;
     bool m_linkModified = false;
