@@ -1,20 +1,20 @@
 #include "app/mainwindow.h"
 
 #include "app/about.h"
-#include "pagekit/application.h"
 #include "app/commands.h"
 #include "app/startup.h"
 #include "archive/archive.h"
 #include "archive/backup.h"
 #include "archive/busywait.h"
-#include "pagekit/dialogs.h"
-#include "pagekit/images.h"
-#include "pagekit/language.h"
-#include "trees/treemoves.h"
 #include "archive/dataset.h"
 #include "clients/documentspage.h"
 #include "designer/databasepage.h"
+#include "pagekit/application.h"
+#include "pagekit/dialogs.h"
+#include "pagekit/images.h"
+#include "pagekit/language.h"
 #include "templates/templatespage.h"
+#include "trees/treemoves.h"
 #include "utils/utilspage.h"
 #include "wordhost/hostfiles.h"
 #include "wordhost/office/frame.h"
@@ -198,15 +198,22 @@ void TMainWindow::showEvent(QShowEvent* event)
     m_officeLaunched = true;
     // After the window is drawn: the office boots while the user looks at the clients.
     // A failure here only shows in the status bar; the first document command reports it in full.
-    QTimer::singleShot(0, this, [this] {
-        try {
-            officeInstance().launch();
-        } catch (const dv::Error& e) {
-            setStatusText(dv::StatusPanel::Message,
-                          withCaption(statusText(dv::StatusPanel::Message), e.message()));
-            m_officeNotice = statusText(dv::StatusPanel::Message);
-        }
-    });
+    QTimer::singleShot(0, this, &TMainWindow::launchOffice);
+}
+
+void TMainWindow::launchOffice()
+{
+    try {
+        office::Office& office = officeInstance();
+        office.launch();
+        // The first start on a new data folder prepares the office's profile in the background.
+        if (office.isPreparing())
+            QTimer::singleShot(100, this, &TMainWindow::launchOffice);
+    } catch (const dv::Error& e) {
+        setStatusText(dv::StatusPanel::Message,
+                      withCaption(statusText(dv::StatusPanel::Message), e.message()));
+        m_officeNotice = statusText(dv::StatusPanel::Message);
+    }
 }
 
 void TMainWindow::waitForOffice()

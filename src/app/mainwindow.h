@@ -97,6 +97,8 @@ public:
 
     // The program's one office, made on first use (not started by that).
     office::Office& officeInstance();
+    // Starts the office in the background (again, while its profile is being prepared).
+    void launchOffice();
     // The program starts the office in the background when the window is first shown, so that the
     // first document command does not wait for it (off by default: tests make many windows).
     void setStartOfficeWhenShown(bool start) { m_startOfficeWhenShown = start; }

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void killedBetweenOperations();
     void shutdownAndStartAgain();
     void launchedOfficeIsTakenWhenNeeded();
+    void firstLaunchPreparesTheProfileInTheBackground();
     void officeThatCannotBoot();
     void officeEndsWithItsProgram_data();
     void officeEndsWithItsProgram();
@@ -147,6 +148,26 @@ void TestOfficeLifetime::launchedOfficeIsTakenWhenNeeded()
     QCOMPARE(m_office->newDocument()->type(), 0);
     QCOMPARE(m_office->processId(), launched);
     QVERIFY(m_office->isRunning());
+}
+
+// The master profile of a new data folder is made by a whole office started and stopped: launch()
+// leaves that to a thread of its own and returns, so that the window goes on meanwhile.
+void TestOfficeLifetime::firstLaunchPreparesTheProfileInTheBackground()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OfficeOptions options;
+    options.dataDir = dir.path();
+    Office office(options);
+    office.launch();
+    QVERIFY(office.isPreparing());
+    QVERIFY(!office.isLaunched());
+    QTRY_VERIFY_WITH_TIMEOUT((office.launch(), office.isLaunched()), 90000);
+    QVERIFY(!office.isPreparing());
+    QCOMPARE(office.newDocument()->type(), 0);
+    const qint64 pid = office.processId();
+    office.shutdown();
+    QVERIFY(processGone(pid));
 }
 
 // An office that crashes while it boots prints a native stack trace: that goes to the log, the

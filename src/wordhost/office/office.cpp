@@ -17,6 +17,7 @@
 #include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <future>
 
 #include <unistd.h>
 
@@ -43,6 +44,9 @@ struct Office::Private
     std::shared_ptr<Session> session;
     std::shared_ptr<InteractionLog> log = std::make_shared<InteractionLog>();
     int starts = 0;
+    // The master profile, made once per data folder by a whole office started and stopped: seconds
+    // of work, done on a thread of its own so that the window stays responsive meanwhile.
+    std::future<void> preparing;
 
     explicit Private(OfficeOptions o)
         : options(std::move(o)),
@@ -59,11 +63,12 @@ struct Office::Private
             .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
     }
 
-    void initialiseMaster(const QString& dir)
+    // Runs on the preparing thread: touches nothing but its arguments, the options and the program.
+    void initialiseMaster(const QString& dir, const QString& pipeName)
     {
         const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
-        OfficeProcess first(program, fileUrl(dir), newPipeName() + QStringLiteral("-master"), true,
-                            dir + QStringLiteral(".log"));
+        // Started and stopped on this one thread, which the office's parent-death signal is tied to.
+        OfficeProcess first(program, fileUrl(dir), pipeName, true, dir + QStringLiteral(".log"));
         first.start();
         const Reference<css::uno::XComponentContext> context = first.connect(deadline);
         Reference<css::uno::XInterface> desktop;
@@ -76,13 +81,38 @@ struct Office::Private
         QFile::remove(dir + QStringLiteral(".log"));
     }
 
+    // Starts preparing the master profile when it is missing. True while that goes on.
+    bool preparingMaster()
+    {
+        if (!preparing.valid()) {
+            if (profiles.masterIsCurrent())
+                return false;
+            const QString pipe = newPipeName() + QStringLiteral("-master");
+            preparing = std::async(std::launch::async, [this, pipe] {
+                profiles.ensureMaster([this, pipe](const QString& dir) { initialiseMaster(dir, pipe); });
+            });
+        }
+        return preparing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
+
+    // Waits for a preparation under way; its failure is thrown here, once.
+    void finishPreparing()
+    {
+        if (preparing.valid()) {
+            std::future<void> done = std::move(preparing);
+            done.get();
+        }
+    }
+
     void launch()
     {
         if (process)
             return;
         if (options.dataDir.isEmpty())
             throw dv::Error(QStringLiteral("No data folder was given for the office profile."));
-        profiles.ensureMaster([this](const QString& dir) { initialiseMaster(dir); });
+        if (preparingMaster())
+            return;
+        finishPreparing();
         const QString name = newPipeName();
         profile = profiles.makeCopy(name);
         process = std::make_unique<OfficeProcess>(program, profile->url(), name, options.headless,
@@ -120,6 +150,10 @@ struct Office::Private
         }
         // An office launched earlier may still be booting (or have asked to be started again);
         // connecting copes with both.
+        if (options.dataDir.isEmpty())
+            throw dv::Error(QStringLiteral("No data folder was given for the office profile."));
+        preparingMaster();
+        finishPreparing();
         launch();
         try {
             const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
@@ -220,6 +254,20 @@ Office::Office(OfficeOptions options) : d(std::make_unique<Private>(std::move(op
 Office::~Office()
 {
     d->shutdown();
+    // A preparation under way finishes first: its office must not outlive us.
+    if (d->preparing.valid())
+        d->preparing.wait();
+}
+
+bool Office::isPreparing()
+{
+    return d->preparing.valid() &&
+           d->preparing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+bool Office::isLaunched() const
+{
+    return d->process != nullptr;
 }
 
 void Office::launch()

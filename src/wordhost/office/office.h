@@ -52,7 +52,13 @@ public:
     Office& operator=(const Office&) = delete;
 
     // Starts the office process without waiting for it, so that it boots while the caller goes on.
+    // Where the master profile must be made first, that starts on a thread of its own and launch()
+    // returns at once: call it again once isPreparing() is false.
     void launch();
+    // Whether the master profile is being made in the background.
+    bool isPreparing();
+    // Whether an office process was started (it may still be booting).
+    bool isLaunched() const;
     // Starts the office if needed and waits until it answers. Throws dv::Error.
     void ensureRunning();
     // Whether an office is running and connected; never starts one.

@@ -126,13 +126,16 @@ QString ProfileStore::stamp() const
         .arg(m_program, QDir(m_dataDir).absolutePath());
 }
 
+bool ProfileStore::masterIsCurrent() const
+{
+    QFile f(masterDir() + QLatin1Char('/') + QLatin1String(stampName));
+    return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp();
+}
+
 void ProfileStore::ensureMaster(const std::function<void(const QString& profileDir)>& initialise)
 {
     const QString master = masterDir();
-    const auto isCurrent = [&] {
-        QFile f(master + QLatin1Char('/') + QLatin1String(stampName));
-        return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == stamp();
-    };
+    const auto isCurrent = [&] { return masterIsCurrent(); };
     if (isCurrent())
         return;
 

@@ -38,6 +38,8 @@ public:
     // Makes sure the master profile exists. initialise runs an office once on a new master (given
     // its folder) so that the office's own first-start work is done there and not in every copy.
     void ensureMaster(const std::function<void(const QString& profileDir)>& initialise);
+    // Whether the master profile is there and made for these settings and this office.
+    bool masterIsCurrent() const;
     // A fresh copy of the master for an office with this pipe name. Removes copies left behind by
     // offices of programs that were killed.
     std::unique_ptr<ProfileCopy> makeCopy(const QString& name);
