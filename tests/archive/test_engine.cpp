@@ -159,6 +159,25 @@ void TestEngine::datesAndBinaryRoundTrip()
              QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
 }
 
+namespace {
+
+// A DATETIME cell holding a stored number, read by the data layer.
+struct StoredMoment
+{
+    FreshArchive archive;
+    Query read{*archive.db};
+
+    explicit StoredMoment(double stored)
+    {
+        archive.exec("CREATE TABLE Moments (D DATETIME)");
+        archive.exec("INSERT INTO Moments (D) VALUES (:D)", {{"D", stored}});
+        read.setSql("SELECT D FROM Moments");
+        read.open();
+    }
+};
+
+} // namespace
+
 // A stored day number is one moment, whether the data layer reads it or a query's date functions do.
 void TestEngine::storedDatesReadTheSameEverywhere_data()
 {
@@ -196,26 +215,22 @@ void TestEngine::storedDatesReadTheSameEverywhere()
     QFETCH(double, stored);
     QFETCH(QDateTime, moment);
     QFETCH(double, written);
-    FreshArchive a;
-    a.exec("CREATE TABLE Moments (D DATETIME)");
-    a.exec("INSERT INTO Moments (D) VALUES (:D)", {{"D", stored}});
-
-    Query q(*a.db);
-    q.setSql("SELECT D FROM Moments");
-    q.open();
-    QCOMPARE(q.field("D").asDateTime(), moment);
+    StoredMoment cell(stored);
+    FreshArchive& a = cell.archive;
+    const Field d = cell.read.field("D");
+    QCOMPARE(d.asDateTime(), moment);
 
     const RowSet r = a.select("SELECT Year(D), Month(D), Day(D), Hour(D), Minute(D), Second(D), "
                               "Format(D, \"yyyy-mm-dd hh:nn:ss\"), CDate(D) FROM Moments");
-    const QDate d = moment.date();
+    const QDate day = moment.date();
     const QTime t = moment.time();
-    QCOMPARE(r.at(0, 0).toInt(), d.year());
-    QCOMPARE(r.at(0, 1).toInt(), d.month());
-    QCOMPARE(r.at(0, 2).toInt(), d.day());
+    QCOMPARE(r.at(0, 0).toInt(), day.year());
+    QCOMPARE(r.at(0, 1).toInt(), day.month());
+    QCOMPARE(r.at(0, 2).toInt(), day.day());
     QCOMPARE(r.at(0, 3).toInt(), t.hour());
     QCOMPARE(r.at(0, 4).toInt(), t.minute());
     QCOMPARE(r.at(0, 5).toInt(), t.second());
-    QCOMPARE(r.at(0, 6).toString(), QString::number(d.year()) + moment.toString("-MM-dd HH:mm:ss"));
+    QCOMPARE(r.at(0, 6).toString(), QString::number(day.year()) + moment.toString("-MM-dd HH:mm:ss"));
 
     // Written back, by the data layer and by the query, to the same number.
     QVERIFY2(toDayNumber(moment) == written, qPrintable(QString::number(toDayNumber(moment), 'g', 17)));
@@ -234,17 +249,13 @@ void TestEngine::datesOutsideTheRangeAreNoDates_data()
 void TestEngine::datesOutsideTheRangeAreNoDates()
 {
     QFETCH(double, stored);
-    FreshArchive a;
-    a.exec("CREATE TABLE Moments (D DATETIME)");
-    a.exec("INSERT INTO Moments (D) VALUES (:D)", {{"D", stored}});
-
-    Query q(*a.db);
-    q.setSql("SELECT D FROM Moments");
-    q.open();
-    QVERIFY(!q.field("D").asDateTime().isValid());
+    StoredMoment cell(stored);
+    FreshArchive& a = cell.archive;
+    const Field d = cell.read.field("D");
+    QVERIFY(!d.asDateTime().isValid());
     QLocale number = QLocale::system();
     number.setNumberOptions(QLocale::OmitGroupSeparator);
-    QCOMPARE(q.field("D").asString(), number.toString(stored, 'g', 15)); // the number, not lost
+    QCOMPARE(d.asString(), number.toString(stored, 'g', 15)); // the number, not lost
 
     QCOMPARE(a.scalar("SELECT IsDate(D) FROM Moments").toInt(), 0);
     try {
