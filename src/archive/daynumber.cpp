@@ -62,7 +62,7 @@ QDateTime fromDayNumber(double dayNumber)
     const auto m = toMoment(dayNumber);
     if (!m)
         return QDateTime();
-    return QDateTime(m->date, QTime::fromMSecsSinceStartOfDay(m->msecs));
+    return QDateTime(m->date, m->time());
 }
 
 } // namespace archive

@@ -17,6 +17,7 @@ struct Moment
     int msecs = 0; // since midnight, 0 to 86399999
 
     int seconds() const { return msecs / 1000; } // whole seconds: a begun one does not count yet
+    QTime time() const { return QTime::fromMSecsSinceStartOfDay(msecs); }
 };
 
 // Day 0, 30 December 1899: the date of a time of day alone.

@@ -75,12 +75,11 @@ QString displayText(const QVariant& cell, FieldType type)
         if (!m) // no date: the number is shown as it is stored
             return numberText(v);
         const QLocale loc = QLocale::system();
-        const QTime time = QTime::fromMSecsSinceStartOfDay(m->msecs);
         if (m->msecs == 0)
             return loc.toString(m->date, QLocale::ShortFormat);
         if (std::trunc(v) == 0) // a time of day alone
-            return timeText(time);
-        return loc.toString(m->date, QLocale::ShortFormat) + QLatin1Char(' ') + timeText(time);
+            return timeText(m->time());
+        return loc.toString(m->date, QLocale::ShortFormat) + QLatin1Char(' ') + timeText(m->time());
     }
     case FieldType::Binary:
         return QString::fromUtf8(cell.toByteArray());
