@@ -1,5 +1,6 @@
 #include "archive/archive.h"
 
+#include "archive/sqlite/handles.h"
 #include "archive/sqlite/schema.h"
 #include "archive/sqlite/sqliteconnection.h"
 
@@ -22,16 +23,16 @@ bool createIfMissing(const QString& path)
     // Built beside the target and moved into place whole, so that no half-written archive is ever
     // found there, and a file that appeared meanwhile is left alone.
     const QString temp = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    sqlite3* db = nullptr;
+    QString openError;
+    sqlite::DatabaseHandle db =
+        sqlite::openDatabase(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &openError);
     auto fail = [&](const QString& why) {
-        if (db)
-            sqlite3_close_v2(db);
+        db.reset(); // closed before its file is removed
         QFile::remove(temp);
         throw DbError(QStringLiteral("The archive %1 cannot be written: %2").arg(path, why));
     };
-    if (sqlite3_open_v2(temp.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
-        fail(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+    if (!db)
+        fail(openError);
     QStringList statements = sqlite::initialArchiveStatements();
     statements.prepend(QStringLiteral("BEGIN"));
     // Made in WAL, so that opening it later never has to write it first.
@@ -39,14 +40,13 @@ bool createIfMissing(const QString& path)
     statements.append(QStringLiteral("COMMIT"));
     for (const QString& s : statements) {
         char* err = nullptr;
-        if (sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        if (sqlite3_exec(db.get(), s.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = QString::fromUtf8(err ? err : "unknown error");
             sqlite3_free(err);
             fail(msg);
         }
     }
-    sqlite3_close_v2(db);
-    db = nullptr;
+    db.reset();
     if (QFileInfo::exists(path)) {
         QFile::remove(temp);
         return false;

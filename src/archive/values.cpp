@@ -1,42 +1,9 @@
 #include "archive/values.h"
 
 #include <QLocale>
-#include <QTimeZone>
 #include <cmath>
 
 namespace archive {
-
-namespace {
-const QDate kEpoch(1899, 12, 30);
-constexpr qint64 kMsPerDay = 86400000;
-} // namespace
-
-double toDayNumber(const QDate& d)
-{
-    return double(kEpoch.daysTo(d));
-}
-
-double toDayNumber(const QDateTime& dt)
-{
-    // Local wall-clock time, as the old engine stored it; no time zone is kept.
-    const double days = double(kEpoch.daysTo(dt.date()));
-    const double frac = double(dt.time().msecsSinceStartOfDay()) / double(kMsPerDay);
-    // Before the epoch the fraction still counts forward from midnight, stored with the sign of the day.
-    return days < 0 ? days - frac : days + frac;
-}
-
-QDateTime fromDayNumber(double value)
-{
-    const double whole = std::trunc(value);
-    const double frac = std::fabs(value - whole);
-    qint64 ms = qint64(std::llround(frac * double(kMsPerDay)));
-    qint64 day = qint64(whole);
-    if (ms >= kMsPerDay) { // rounding reached the next midnight
-        ms -= kMsPerDay;
-        day += value < 0 ? -1 : 1;
-    }
-    return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
-}
 
 FieldType fieldTypeFromDeclared(const QString& declared, int* size)
 {
@@ -104,13 +71,15 @@ QString displayText(const QVariant& cell, FieldType type)
         const double v = cell.toDouble(&ok);
         if (!ok)
             return cell.toString();
-        const QDateTime dt = fromDayNumber(v);
+        const std::optional<Moment> m = toMoment(v);
+        if (!m) // no date: the number is shown as it is stored
+            return numberText(v);
         const QLocale loc = QLocale::system();
-        if (dt.time().msecsSinceStartOfDay() == 0)
-            return loc.toString(dt.date(), QLocale::ShortFormat);
+        if (m->msecs == 0)
+            return loc.toString(m->date, QLocale::ShortFormat);
         if (std::trunc(v) == 0) // a time of day alone
-            return timeText(dt.time());
-        return loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + timeText(dt.time());
+            return timeText(m->time());
+        return loc.toString(m->date, QLocale::ShortFormat) + QLatin1Char(' ') + timeText(m->time());
     }
     case FieldType::Binary:
         return QString::fromUtf8(cell.toByteArray());

@@ -2,16 +2,10 @@
 
 // Conversions between the stored forms of the old engine and Qt values.
 
+#include "archive/daynumber.h"
 #include "archive/engine.h"
 
-#include <QDateTime>
-
 namespace archive {
-
-// Dates are stored as days since 30 December 1899, the fraction being the time of day.
-double toDayNumber(const QDateTime& dt);
-double toDayNumber(const QDate& d);
-QDateTime fromDayNumber(double days);
 
 // The data layer's kind for a declared column type (VARCHAR(n), LONG, BIT, ...); size for VARCHAR(n).
 FieldType fieldTypeFromDeclared(const QString& declared, int* size = nullptr);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
+#include <cmath>
 
 using namespace archive;
 
@@ -21,6 +22,10 @@ private Q_SLOTS:
     void secondStatementIsRefused();
     void typesComeFromTheDeclarationAlsoWithoutRows();
     void datesAndBinaryRoundTrip();
+    void storedDatesReadTheSameEverywhere_data();
+    void storedDatesReadTheSameEverywhere();
+    void datesOutsideTheRangeAreNoDates_data();
+    void datesOutsideTheRangeAreNoDates();
     void writeIsSeenAtOnceByASecondConnection();
     void twoProcessesNeverDrawTheSameKey();
     void writeWaitsOutALockHeldBriefly();
@@ -152,6 +157,113 @@ void TestEngine::datesAndBinaryRoundTrip()
                 .startsWith(QLocale::system().toString(withTime.date(), QLocale::ShortFormat)));
     QCOMPARE(fromDayNumber(toDayNumber(QDateTime(QDate(1899, 12, 29), QTime(6, 0)))),
              QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+}
+
+namespace {
+
+// A DATETIME cell holding a stored number, read by the data layer.
+struct StoredMoment
+{
+    FreshArchive archive;
+    Query read{*archive.db};
+
+    explicit StoredMoment(double stored)
+    {
+        archive.exec("CREATE TABLE Moments (D DATETIME)");
+        archive.exec("INSERT INTO Moments (D) VALUES (:D)", {{"D", stored}});
+        read.setSql("SELECT D FROM Moments");
+        read.open();
+    }
+};
+
+} // namespace
+
+// A stored day number is one moment, whether the data layer reads it or a query's date functions do.
+void TestEngine::storedDatesReadTheSameEverywhere_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<double>("written"); // the moment written back
+
+    const auto at = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+    };
+    const double dayMs = 86400000.0;
+    const double noonAndMs = 45356 + 43200600 / dayMs;
+    const double beforeEpochNoonAndMs = -(1 + 43200600 / dayMs);
+    const double lastSecond = 2958465 + 86399 / 86400.0;
+    QTest::newRow("the epoch") << 0.0 << at(1899, 12, 30) << 0.0;
+    QTest::newRow("noon") << 45356.5 << at(2024, 3, 5, 12) << 45356.5;
+    QTest::newRow("milliseconds") << noonAndMs << at(2024, 3, 5, 12, 0, 0, 600) << noonAndMs;
+    QTest::newRow("a millisecond before midnight")
+        << 45356.99999999 << at(2024, 3, 5, 23, 59, 59, 999) << 45356 + 86399999 / dayMs;
+    QTest::newRow("rounds up to the next day") << 45356.9999999999 << at(2024, 3, 6) << 45357.0;
+    QTest::newRow("before the epoch") << -1.25 << at(1899, 12, 29, 6) << -1.25;
+    QTest::newRow("before the epoch, milliseconds")
+        << beforeEpochNoonAndMs << at(1899, 12, 29, 12, 0, 0, 600) << beforeEpochNoonAndMs;
+    QTest::newRow("before the epoch, a millisecond before midnight")
+        << -2.99999999 << at(1899, 12, 28, 23, 59, 59, 999) << -(2 + 86399999 / dayMs);
+    QTest::newRow("before the epoch, rounds up to the next day") << -1.9999999999 << at(1899, 12, 30) << 0.0;
+    QTest::newRow("negative day zero") << -0.5 << at(1899, 12, 30, 12) << 0.5;
+    QTest::newRow("first day of the range") << -657434.0 << at(100, 1, 1) << -657434.0;
+    QTest::newRow("first day of the range, noon") << -657434.5 << at(100, 1, 1, 12) << -657434.5;
+    QTest::newRow("last second of the range") << lastSecond << at(9999, 12, 31, 23, 59, 59) << lastSecond;
+}
+
+void TestEngine::storedDatesReadTheSameEverywhere()
+{
+    QFETCH(double, stored);
+    QFETCH(QDateTime, moment);
+    QFETCH(double, written);
+    StoredMoment cell(stored);
+    FreshArchive& a = cell.archive;
+    const Field d = cell.read.field("D");
+    QCOMPARE(d.asDateTime(), moment);
+
+    const RowSet r = a.select("SELECT Year(D), Month(D), Day(D), Hour(D), Minute(D), Second(D), "
+                              "Format(D, \"yyyy-mm-dd hh:nn:ss\"), CDate(D) FROM Moments");
+    const QDate day = moment.date();
+    const QTime t = moment.time();
+    QCOMPARE(r.at(0, 0).toInt(), day.year());
+    QCOMPARE(r.at(0, 1).toInt(), day.month());
+    QCOMPARE(r.at(0, 2).toInt(), day.day());
+    QCOMPARE(r.at(0, 3).toInt(), t.hour());
+    QCOMPARE(r.at(0, 4).toInt(), t.minute());
+    QCOMPARE(r.at(0, 5).toInt(), t.second());
+    QCOMPARE(r.at(0, 6).toString(), QString::number(day.year()) + moment.toString("-MM-dd HH:mm:ss"));
+
+    // Written back, by the data layer and by the query, to the same number.
+    QVERIFY2(toDayNumber(moment) == written, qPrintable(QString::number(toDayNumber(moment), 'g', 17)));
+    QVERIFY2(r.at(0, 7).toDouble() == written, qPrintable(QString::number(r.at(0, 7).toDouble(), 'g', 17)));
+}
+
+void TestEngine::datesOutsideTheRangeAreNoDates_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::newRow("the day before the year 100") << -657435.0;
+    QTest::newRow("the year 10000") << 2958466.0;
+    QTest::newRow("rounds up into the year 10000") << std::nextafter(2958466.0, 0.0);
+    QTest::newRow("far away") << 1e300;
+}
+
+void TestEngine::datesOutsideTheRangeAreNoDates()
+{
+    QFETCH(double, stored);
+    StoredMoment cell(stored);
+    FreshArchive& a = cell.archive;
+    const Field d = cell.read.field("D");
+    QVERIFY(!d.asDateTime().isValid());
+    QLocale number = QLocale::system();
+    number.setNumberOptions(QLocale::OmitGroupSeparator);
+    QCOMPARE(d.asString(), number.toString(stored, 'g', 15)); // the number, not lost
+
+    QCOMPARE(a.scalar("SELECT IsDate(D) FROM Moments").toInt(), 0);
+    try {
+        a.select("SELECT Year(D) FROM Moments");
+        QFAIL("a year of a number outside the range");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains("out of range"), qPrintable(e.message()));
+    }
 }
 
 void TestEngine::writeIsSeenAtOnceByASecondConnection()

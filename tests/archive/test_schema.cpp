@@ -19,6 +19,7 @@ private Q_SLOTS:
     void notAnArchiveGivesAClearError_data();
     void notAnArchiveGivesAClearError();
     void openingUnknownPathsFails();
+    void failedOpenLeavesNothingOpen();
     void archivesAreMadeInWalAndOlderOnesSwitched();
     void firstKeyOfEveryCounterIsOne();
     void rulesOfColumns_data();
@@ -167,6 +168,86 @@ void TestSchema::openingUnknownPathsFails()
     } catch (const DbError& e) {
         QVERIFY2(e.message().contains("folder"), qPrintable(e.message()));
     }
+}
+
+namespace {
+
+// SQLite's allocator, made to fail one chosen allocation; counts what is still allocated.
+struct FailingAllocations
+{
+    static inline sqlite3_mem_methods real{};
+    static inline int countdown = -1; // allocations until the one that fails
+    static inline bool failed = false;
+    static inline qint64 live = 0;
+
+    FailingAllocations()
+    {
+        sqlite3_shutdown();
+        sqlite3_config(SQLITE_CONFIG_GETMALLOC, &real);
+        sqlite3_mem_methods m = real;
+        m.xMalloc = [](int n) -> void* { return fails() ? nullptr : counted(real.xMalloc(n)); };
+        m.xRealloc = [](void* p, int n) -> void* {
+            if (!p)
+                return fails() ? nullptr : counted(real.xRealloc(p, n));
+            return fails() ? nullptr : real.xRealloc(p, n);
+        };
+        m.xFree = [](void* p) {
+            if (p)
+                --live;
+            real.xFree(p);
+        };
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &m);
+        sqlite3_initialize();
+    }
+    ~FailingAllocations()
+    {
+        sqlite3_shutdown();
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &real);
+        sqlite3_initialize();
+    }
+    static bool fails()
+    {
+        if (countdown < 0 || countdown-- > 0)
+            return false;
+        failed = true;
+        return true;
+    }
+    static void* counted(void* p)
+    {
+        if (p)
+            ++live;
+        return p;
+    }
+};
+
+} // namespace
+
+// Whichever allocation fails while an archive is opened, the open ends with an error or a working
+// connection, and nothing of it stays behind once that is gone.
+void TestSchema::failedOpenLeavesNothingOpen()
+{
+    FreshArchive a;
+    a.db.reset();
+    FailingAllocations allocations;
+    open(a.path); // SQLite's lasting state of the process is made before counting
+    const qint64 before = FailingAllocations::live;
+    int failures = 0;
+    for (int n = 0;; ++n) {
+        FailingAllocations::failed = false;
+        FailingAllocations::countdown = n;
+        try {
+            auto c = open(a.path);
+            c->select("SELECT Count(0) FROM Clients");
+        } catch (const DbError&) {
+        }
+        FailingAllocations::countdown = -1;
+        QVERIFY2(FailingAllocations::live == before,
+                 qPrintable(QStringLiteral("allocation %1 failed: %2 left").arg(n).arg(FailingAllocations::live - before)));
+        if (!FailingAllocations::failed)
+            break;
+        ++failures;
+    }
+    QVERIFY(failures > 50);
 }
 
 void TestSchema::archivesAreMadeInWalAndOlderOnesSwitched()

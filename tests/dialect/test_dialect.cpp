@@ -315,6 +315,16 @@ void TestDialect::expressions_data()
     addRow("Int(Now()) = Date()", -1);
     addRow("Time() < 1", -1);
     addRow("Now() >= Date()", -1);
+    // A stored moment keeps its milliseconds; the parts and texts show the whole seconds.
+    const double noonAndMs = 0.5 + 600 / 86400000.0;
+    addRow("Second(45356.5 + 600 / 86400000)", 0);
+    addRow("Hour(45356.99999999)", 23);
+    addRow("Format(45356.5 + 600 / 86400000, \"General Date\")", "3/5/2024 12:00:00 PM");
+    addRow("Format(0.5 + 600 / 86400000, \"hh:nn:ss\")", "12:00:00");
+    addRow("CDate(0.5 + 600 / 86400000)", noonAndMs);
+    addRow("TimeValue(0.5 + 600 / 86400000)", noonAndMs);
+    addRow("DateAdd(\"s\", 1, 0.5 + 600 / 86400000)", noonAndMs + 1 / 86400.0);
+    addRow("Year(-657434.5)", 100);
 
     // Format, United States locale
     addRow("Format(#2024-03-05 13:45:30#, \"dd.mm.yyyy hh:nn:ss\")", "05.03.2024 13:45:30");

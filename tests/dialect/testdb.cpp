@@ -7,24 +7,22 @@
 TestDb::TestDb(const QString& fileName)
 {
     QVERIFY2(m_dir.isValid(), "no temporary folder");
-    QByteArray path = m_dir.filePath(fileName).toUtf8();
-    int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    QCOMPARE(rc, SQLITE_OK);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    archive::dialect::registerFunctions(m_db);
+    QString error;
+    m_db = archive::sqlite::openDatabase(m_dir.filePath(fileName), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                         &error);
+    QVERIFY2(m_db, qPrintable(error));
+    sqlite3_db_config(handle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    archive::dialect::registerFunctions(handle());
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
 }
 
-TestDb::~TestDb()
-{
-    sqlite3_close_v2(m_db);
-}
+TestDb::~TestDb() = default;
 
 void TestDb::exec(const QString& sqliteSql)
 {
     char* err = nullptr;
-    int rc = sqlite3_exec(m_db, sqliteSql.toUtf8().constData(), nullptr, nullptr, &err);
+    int rc = sqlite3_exec(handle(), sqliteSql.toUtf8().constData(), nullptr, nullptr, &err);
     QString message = err ? QString::fromUtf8(err) : QString();
     sqlite3_free(err);
     QVERIFY2(rc == SQLITE_OK, qPrintable(message + QStringLiteral(" in ") + sqliteSql));
@@ -139,10 +137,14 @@ void bind(sqlite3_stmt* st, const QVariantMap& params)
 
 QVector<QVector<QVariant>> TestDb::rows(const QString& sqliteSql, const QVariantMap& params)
 {
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* raw = nullptr;
     QByteArray utf8 = sqliteSql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
-        throw archive::DbError(QString::fromUtf8(sqlite3_errmsg(m_db)) + QStringLiteral(" in: ") + sqliteSql);
+    const int prepared = sqlite3_prepare_v2(handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+    const archive::sqlite::StatementHandle owner(raw);
+    if (prepared != SQLITE_OK)
+        throw archive::DbError(QString::fromUtf8(sqlite3_errmsg(handle())) + QStringLiteral(" in: ") +
+                               sqliteSql);
+    sqlite3_stmt* st = owner.get();
     bind(st, params);
     QVector<QVector<QVariant>> out;
     int rc;
@@ -152,12 +154,8 @@ QVector<QVector<QVariant>> TestDb::rows(const QString& sqliteSql, const QVariant
             row << columnValue(st, i);
         out << row;
     }
-    if (rc != SQLITE_DONE) {
-        QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_finalize(st);
-        throw archive::DbError(message);
-    }
-    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw archive::DbError(QString::fromUtf8(sqlite3_errmsg(handle())));
     return out;
 }
 

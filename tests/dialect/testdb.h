@@ -4,6 +4,7 @@
 // functions registered and SQLite's double-quoted text fallback off.
 
 #include "archive/dialect/dialect.h"
+#include "archive/sqlite/handles.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ public:
     TestDb(const TestDb&) = delete;
     TestDb& operator=(const TestDb&) = delete;
 
-    sqlite3* handle() const { return m_db; }
+    sqlite3* handle() const { return m_db.get(); }
 
     // Runs SQLite text as it is (schema, fixtures); fails the test on error.
     void exec(const QString& sqliteSql);
@@ -36,5 +37,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    sqlite3* m_db = nullptr;
+    archive::sqlite::DatabaseHandle m_db;
 };

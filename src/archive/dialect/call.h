@@ -47,14 +47,14 @@ public:
     double number(int i) const;                   // throws for a text without a number
     qint64 wholeNumber(int i) const;              // rounded half to even, as the old engine did
     std::optional<double> tryDayNumber(int i) const;
-    dates::Moment moment(int i) const; // throws for what is no date
+    Moment moment(int i) const; // throws for what is no date
     bool integerType(int i) const { return type(i) == SQLITE_INTEGER; }
 
     void result(const QString& text);
     void result(double v);
     void resultInteger(qint64 v);
     void resultNull();
-    void resultDate(const dates::Moment& m);
+    void resultDate(const Moment& m);
     // Throws when a text of `chars` characters would pass the connection's length limit.
     void checkLength(qint64 chars) const;
 

@@ -1,5 +1,6 @@
 // The old engine's date functions. Dates come in as day numbers or texts of dates and go out as
-// day numbers.
+// day numbers. A moment keeps its milliseconds through them; its parts and texts show the whole
+// seconds, as the data layer shows the time.
 
 #include "archive/dialect/call.h"
 
@@ -67,9 +68,9 @@ Interval interval(const Call& c, int i)
                             .arg(c.text(i).left(20)));
 }
 
-qint64 absoluteSeconds(const dates::Moment& m)
+qint64 absoluteSeconds(const Moment& m)
 {
-    return m.date.toJulianDay() * 86400 + m.seconds;
+    return m.date.toJulianDay() * 86400 + m.seconds();
 }
 
 qint64 floorDiv(qint64 a, qint64 b)
@@ -78,20 +79,20 @@ qint64 floorDiv(qint64 a, qint64 b)
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-dates::Moment now()
+Moment now()
 {
     QDateTime t = QDateTime::currentDateTime();
-    return dates::Moment{t.date(), t.time().msecsSinceStartOfDay() / 1000};
+    return Moment{t.date(), t.time().msecsSinceStartOfDay() / 1000 * 1000}; // whole seconds
 }
 
 void date(Call& c)
 {
-    c.resultDate(dates::Moment{QDate::currentDate(), 0});
+    c.resultDate(Moment{QDate::currentDate(), 0});
 }
 
 void time(Call& c)
 {
-    c.result(now().seconds / 86400.0);
+    c.result(toDayNumber(Moment{dayZero(), now().msecs}));
 }
 
 void nowFunction(Call& c)
@@ -99,36 +100,36 @@ void nowFunction(Call& c)
     c.resultDate(now());
 }
 
-template <int (*F)(const dates::Moment&)> void part(Call& c)
+template <int (*F)(const Moment&)> void part(Call& c)
 {
     if (c.isNull(0))
         return c.resultNull();
     c.resultInteger(F(c.moment(0)));
 }
 
-int yearOf(const dates::Moment& m)
+int yearOf(const Moment& m)
 {
     return m.date.year();
 }
-int monthOf(const dates::Moment& m)
+int monthOf(const Moment& m)
 {
     return m.date.month();
 }
-int dayOf(const dates::Moment& m)
+int dayOf(const Moment& m)
 {
     return m.date.day();
 }
-int hourOf(const dates::Moment& m)
+int hourOf(const Moment& m)
 {
-    return m.seconds / 3600;
+    return m.seconds() / 3600;
 }
-int minuteOf(const dates::Moment& m)
+int minuteOf(const Moment& m)
 {
-    return m.seconds / 60 % 60;
+    return m.seconds() / 60 % 60;
 }
-int secondOf(const dates::Moment& m)
+int secondOf(const Moment& m)
 {
-    return m.seconds % 60;
+    return m.seconds() % 60;
 }
 
 void weekdayFunction(Call& c)
@@ -140,11 +141,11 @@ void weekdayFunction(Call& c)
     c.resultInteger(dates::weekday(c.moment(0).date, firstDayArgument(c, 1)));
 }
 
-dates::Moment addMonths(const dates::Moment& m, qint64 months)
+Moment addMonths(const Moment& m, qint64 months)
 {
     if (std::llabs(months) > 120000)
         throw FunctionError(QStringLiteral("The date is out of range."));
-    return dates::Moment{m.date.addMonths(int(months)), m.seconds};
+    return Moment{m.date.addMonths(int(months)), m.msecs};
 }
 
 void dateAdd(Call& c)
@@ -157,7 +158,7 @@ void dateAdd(Call& c)
     if (std::fabs(number) > 1e12)
         throw FunctionError(QStringLiteral("The date is out of range."));
     qint64 n = qint64(number);
-    dates::Moment m = c.moment(2);
+    Moment m = c.moment(2);
     switch (iv) {
     case Interval::Year:
         m = addMonths(m, n * 12);
@@ -184,10 +185,10 @@ void dateAdd(Call& c)
         qint64 unit = iv == Interval::Hour ? 3600 : (iv == Interval::Minute ? 60 : 1);
         if (std::llabs(n) > 400000000000LL / unit)
             throw FunctionError(QStringLiteral("The date is out of range."));
-        qint64 total = m.seconds + n * unit;
-        qint64 days = floorDiv(total, 86400);
+        qint64 total = m.msecs + n * unit * 1000;
+        qint64 days = floorDiv(total, 86400000);
         m.date = m.date.addDays(days);
-        m.seconds = int(total - days * 86400);
+        m.msecs = int(total - days * 86400000);
         break;
     }
     }
@@ -206,7 +207,7 @@ void dateDiff(Call& c)
     if (c.isNull(0) || c.isNull(1) || c.isNull(2))
         return c.resultNull();
     Interval iv = interval(c, 0);
-    dates::Moment a = c.moment(1), b = c.moment(2);
+    Moment a = c.moment(1), b = c.moment(2);
     int firstDay = firstDayArgument(c, 3);
     firstWeekArgument(c, 4);
     qint64 r = 0;
@@ -250,7 +251,7 @@ void datePart(Call& c)
     if (c.isNull(0) || c.isNull(1))
         return c.resultNull();
     Interval iv = interval(c, 0);
-    dates::Moment m = c.moment(1);
+    Moment m = c.moment(1);
     int firstDay = firstDayArgument(c, 2);
     int firstWeek = firstWeekArgument(c, 3);
     switch (iv) {
@@ -288,7 +289,7 @@ void dateSerial(Call& c)
         throw FunctionError(QStringLiteral("DateSerial: the date is out of range."));
     // Months and days beyond their range carry over: DateSerial(2024, 13, 0) is 31 December 2024.
     QDate date = QDate(int(y), 1, 1).addMonths(int(mo - 1)).addDays(d - 1);
-    c.resultDate(dates::Moment{date, 0});
+    c.resultDate(Moment{date, 0});
 }
 
 void timeSerial(Call& c)
@@ -300,7 +301,7 @@ void timeSerial(Call& c)
         throw FunctionError(QStringLiteral("TimeSerial: the time is out of range."));
     qint64 total = h * 3600 + m * 60 + s;
     qint64 days = floorDiv(total, 86400);
-    c.resultDate(dates::Moment{QDate(1899, 12, 30).addDays(days), int(total - days * 86400)});
+    c.resultDate(Moment{dayZero().addDays(days), int(total - days * 86400) * 1000});
 }
 
 void cdate(Call& c)
@@ -314,8 +315,8 @@ void dateValue(Call& c)
 {
     if (c.isNull(0))
         return c.resultNull();
-    dates::Moment m = c.moment(0);
-    m.seconds = 0;
+    Moment m = c.moment(0);
+    m.msecs = 0;
     c.resultDate(m);
 }
 
@@ -323,7 +324,7 @@ void timeValue(Call& c)
 {
     if (c.isNull(0))
         return c.resultNull();
-    c.result(c.moment(0).seconds / 86400.0);
+    c.result(toDayNumber(Moment{dayZero(), c.moment(0).msecs}));
 }
 
 // Dates are stored as numbers, so a number in the date range counts as a date: IsDate of a date
@@ -333,7 +334,7 @@ void isDate(Call& c)
     if (c.isNull(0) || c.type(0) == SQLITE_BLOB)
         return c.resultInteger(0);
     auto d = c.tryDayNumber(0);
-    c.resultInteger(d && dates::toMoment(*d) ? -1 : 0);
+    c.resultInteger(d && toMoment(*d) ? -1 : 0);
 }
 
 void monthName(Call& c)

@@ -1,12 +1,8 @@
 #include "archive/dialect/dates.h"
 
-#include <cmath>
-
 namespace archive::dialect::dates {
 
 namespace {
-
-const qint64 kEpochJulian = QDate(1899, 12, 30).toJulianDay();
 
 // Reads a date and time text piece by piece; blanks between pieces are skipped.
 class Scanner
@@ -152,7 +148,7 @@ std::optional<QDate> makeDate(int y, int yDigits, int m, int d)
         return std::nullopt;
     y = expandYear(y, yDigits);
     QDate date(y, m, d);
-    if (!date.isValid() || !inRange(date))
+    if (!inDateRange(date))
         return std::nullopt;
     return date;
 }
@@ -194,12 +190,12 @@ template <typename OrderFor> std::optional<double> parseWith(QStringView text, O
                 return std::nullopt;
             seconds = *t;
         }
-        return toDayNumber(*date, seconds);
+        return toDayNumber(Moment{*date, seconds * 1000});
     }
     sc.setPos(0);
     auto t = scanTime(sc);
     if (t && sc.atEnd())
-        return *t / 86400.0;
+        return toDayNumber(Moment{dayZero(), *t * 1000});
     return std::nullopt;
 }
 
@@ -230,41 +226,6 @@ int expandYear(int year, int digits)
     return year;
 }
 
-bool inRange(const QDate& date)
-{
-    return date.isValid() && date.year() >= 100 && date.year() <= 9999;
-}
-
-std::optional<Moment> toMoment(double dayNumber)
-{
-    if (!std::isfinite(dayNumber) || dayNumber < -657434.0 || dayNumber >= 2958466.0)
-        return std::nullopt;
-    double days = std::trunc(dayNumber);
-    double frac = std::fabs(dayNumber - days);
-    qint64 secs = qint64(std::llround(frac * 86400.0));
-    qint64 whole = qint64(days);
-    if (secs >= 86400) {
-        secs -= 86400;
-        whole += 1;
-    }
-    QDate date = QDate::fromJulianDay(kEpochJulian + whole);
-    if (!inRange(date))
-        return std::nullopt;
-    return Moment{date, int(secs)};
-}
-
-double toDayNumber(const QDate& date, int seconds)
-{
-    double days = double(date.toJulianDay() - kEpochJulian);
-    double frac = seconds / 86400.0;
-    return days >= 0 ? days + frac : days - frac;
-}
-
-double toDayNumber(const Moment& m)
-{
-    return toDayNumber(m.date, m.seconds);
-}
-
 std::optional<double> parseLiteral(QStringView text)
 {
     return parseWith(text, [](QChar sep) -> std::optional<Order> {
@@ -293,7 +254,7 @@ std::optional<double> parseText(QStringView text, const QLocale& locale)
     QString s = text.trimmed().toString();
     for (auto f : {QLocale::LongFormat, QLocale::ShortFormat}) {
         QDate d = locale.toDate(s, f);
-        if (inRange(d))
+        if (inDateRange(d))
             return toDayNumber(d);
     }
     return std::nullopt;

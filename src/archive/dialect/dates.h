@@ -1,27 +1,14 @@
 #pragma once
 
-// Dates as the old engine kept them: a double counting days since 30 December 1899, its fraction
-// the time of day. Before that day the fraction still counts forward from midnight, so -1.25 is
-// 29 December 1899, 06:00. Valid from the year 100 to 9999.
+// Texts of dates as the old engine read them, and its calendar rules. The day numbers themselves
+// are converted by archive/daynumber.h.
 
-#include <QDate>
+#include "archive/daynumber.h"
+
 #include <QLocale>
 #include <QStringView>
-#include <optional>
 
 namespace archive::dialect::dates {
-
-struct Moment
-{
-    QDate date;
-    int seconds = 0; // of the day, 0 to 86399
-};
-
-// Rounds to whole seconds; nullopt outside the old engine's range.
-std::optional<Moment> toMoment(double dayNumber);
-double toDayNumber(const QDate& date, int seconds = 0);
-double toDayNumber(const Moment& m);
-bool inRange(const QDate& date);
 
 // The inside of a #date# literal: yyyy-mm-dd or m/d/yyyy, either with an optional time
 // (hh:nn[:ss] [AM|PM]), or a time alone.

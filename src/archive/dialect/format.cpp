@@ -132,30 +132,30 @@ QString longTimeFormat(const QLocale& locale)
     return f;
 }
 
-QTime timeOf(const dates::Moment& m)
+QTime timeOf(const Moment& m)
 {
-    return QTime::fromMSecsSinceStartOfDay(m.seconds * 1000);
+    return QTime::fromMSecsSinceStartOfDay(m.seconds() * 1000);
 }
 
-QString shortDate(const dates::Moment& m, const QLocale& locale)
+QString shortDate(const Moment& m, const QLocale& locale)
 {
     return locale.toString(m.date, shortDateFormat(locale));
 }
 
-QString longDate(const dates::Moment& m, const QLocale& locale)
+QString longDate(const Moment& m, const QLocale& locale)
 {
     return locale.toString(m.date, QLocale::LongFormat);
 }
 
-QString longTime(const dates::Moment& m, const QLocale& locale)
+QString longTime(const Moment& m, const QLocale& locale)
 {
     return locale.toString(timeOf(m), longTimeFormat(locale));
 }
 
-QString generalDate(const dates::Moment& m, const QLocale& locale)
+QString generalDate(const Moment& m, const QLocale& locale)
 {
-    bool noDate = m.date == QDate(1899, 12, 30);
-    if (m.seconds == 0)
+    bool noDate = m.date == dayZero();
+    if (m.msecs == 0)
         return shortDate(m, locale);
     if (noDate)
         return longTime(m, locale);
@@ -221,7 +221,7 @@ QString two(int v)
     return QString::number(v).rightJustified(2, u'0');
 }
 
-QString formatDate(const dates::Moment& m, const QString& pattern, int firstDay, int firstWeek,
+QString formatDate(const Moment& m, const QString& pattern, int firstDay, int firstWeek,
                    const QLocale& locale)
 {
     QVector<DateToken> tokens = dateTokens(pattern);
@@ -235,7 +235,7 @@ QString formatDate(const dates::Moment& m, const QString& pattern, int firstDay,
     }
     const QString dateSep = separatorIn(locale.dateFormat(QLocale::ShortFormat), u'/');
     const QString timeSep = separatorIn(locale.timeFormat(QLocale::ShortFormat), u':');
-    const int hour = m.seconds / 3600, minute = m.seconds / 60 % 60, second = m.seconds % 60;
+    const int hour = m.seconds() / 3600, minute = m.seconds() / 60 % 60, second = m.seconds() % 60;
     int hour12 = hour % 12 == 0 ? 12 : hour % 12;
 
     auto neighbourIs = [&](int i, int step, std::initializer_list<const char*> names) {
@@ -649,7 +649,7 @@ std::optional<double> numberOf(const Value& v, const QLocale& locale)
     return std::nullopt;
 }
 
-std::optional<dates::Moment> momentOf(const Value& v, const QLocale& locale)
+std::optional<Moment> momentOf(const Value& v, const QLocale& locale)
 {
     std::optional<double> d;
     if (v.kind == Value::Number)
@@ -658,7 +658,7 @@ std::optional<dates::Moment> momentOf(const Value& v, const QLocale& locale)
         d = dates::parseText(v.text, locale);
     if (!d)
         return std::nullopt;
-    return dates::toMoment(*d);
+    return toMoment(*d);
 }
 
 QString plainText(const Value& v, const QLocale& locale)
@@ -682,7 +682,7 @@ std::optional<QString> format(const Value& value, const QString& pattern, int fi
     }
 
     const QString named = pattern.trimmed().toLower();
-    auto dateNamed = [&](QString (*f)(const dates::Moment&, const QLocale&)) -> std::optional<QString> {
+    auto dateNamed = [&](QString (*f)(const Moment&, const QLocale&)) -> std::optional<QString> {
         if (value.kind == Value::Null)
             return std::nullopt;
         auto m = momentOf(value, locale);
@@ -697,19 +697,19 @@ std::optional<QString> format(const Value& value, const QString& pattern, int fi
     if (named == QLatin1String("long time"))
         return dateNamed(longTime);
     if (named == QLatin1String("medium date"))
-        return dateNamed([](const dates::Moment& m, const QLocale& l) -> QString {
+        return dateNamed([](const Moment& m, const QLocale& l) -> QString {
             return two(m.date.day()) + u'-' + l.monthName(m.date.month(), QLocale::ShortFormat) + u'-' +
                    two(m.date.year() % 100);
         });
     if (named == QLatin1String("medium time"))
-        return dateNamed([](const dates::Moment& m, const QLocale&) -> QString {
-            int h = m.seconds / 3600;
-            return two(h % 12 == 0 ? 12 : h % 12) + u':' + two(m.seconds / 60 % 60) +
+        return dateNamed([](const Moment& m, const QLocale&) -> QString {
+            int h = m.seconds() / 3600;
+            return two(h % 12 == 0 ? 12 : h % 12) + u':' + two(m.seconds() / 60 % 60) +
                    (h < 12 ? QLatin1String(" AM") : QLatin1String(" PM"));
         });
     if (named == QLatin1String("short time"))
-        return dateNamed([](const dates::Moment& m, const QLocale&) -> QString {
-            return two(m.seconds / 3600) + u':' + two(m.seconds / 60 % 60);
+        return dateNamed([](const Moment& m, const QLocale&) -> QString {
+            return two(m.seconds() / 3600) + u':' + two(m.seconds() / 60 % 60);
         });
 
     static const struct

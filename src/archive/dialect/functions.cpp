@@ -96,12 +96,12 @@ std::optional<double> Call::tryDayNumber(int i) const
     }
 }
 
-dates::Moment Call::moment(int i) const
+Moment Call::moment(int i) const
 {
     auto d = tryDayNumber(i);
     if (!d)
         throw FunctionError(QStringLiteral("Type mismatch: \"%1\" is not a date.").arg(text(i).left(60)));
-    auto m = dates::toMoment(*d);
+    auto m = toMoment(*d);
     if (!m)
         throw FunctionError(QStringLiteral("The date %1 is out of range.").arg(*d));
     return *m;
@@ -137,11 +137,11 @@ void Call::resultNull()
     sqlite3_result_null(m_ctx);
 }
 
-void Call::resultDate(const dates::Moment& m)
+void Call::resultDate(const Moment& m)
 {
-    if (!dates::inRange(m.date))
+    if (!inDateRange(m.date))
         throw FunctionError(QStringLiteral("The date is out of range."));
-    sqlite3_result_double(m_ctx, dates::toDayNumber(m));
+    sqlite3_result_double(m_ctx, toDayNumber(m));
 }
 
 void typeMismatch(const char* function, const QString& value)

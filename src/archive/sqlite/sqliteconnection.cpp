@@ -16,7 +16,7 @@ namespace {
 
 // Statements of user queries carry their macro values in the text, so the cache would grow
 // with every client; past this size it starts afresh.
-constexpr int kCacheLimit = 400;
+constexpr std::size_t kCacheLimit = 400;
 
 struct ResetGuard
 {
@@ -122,19 +122,16 @@ SqliteConnection::SqliteConnection(const QString& path) : m_path(path)
 {
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("The archive %1 does not exist.").arg(path));
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        throw DbError(QStringLiteral("The archive %1 cannot be opened: %2").arg(path, msg));
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_handler(m_db, &SqliteConnection::onBusy, this);
+    QString why;
+    m_db = openDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &why);
+    if (!m_db)
+        throw DbError(QStringLiteral("The archive %1 cannot be opened: %2").arg(path, why));
+    sqlite3* db = m_db.get();
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_handler(db, &SqliteConnection::onBusy, this);
     // Texts in double quotes are constants of the old dialect, never identifiers to fall back on.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     try {
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         // Nothing is written before the file is known as an archive: an empty file or another
@@ -146,15 +143,13 @@ SqliteConnection::SqliteConnection(const QString& path) : m_path(path)
                 QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             query(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        dialect::registerFunctions(db);
+        m_schemaVersion = prepare(QStringLiteral("PRAGMA schema_version"));
     } catch (const DbError& e) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
         if (m_notAnArchive)
             throw;
         throw DbError(QStringLiteral("The archive %1 cannot be opened: %2").arg(path, e.message()));
     }
-    dialect::registerFunctions(m_db);
-    m_schemaVersion = prepare(QStringLiteral("PRAGMA schema_version"));
 }
 
 void SqliteConnection::recognise()
@@ -188,7 +183,7 @@ void SqliteConnection::recognise()
 
 bool SqliteConnection::isNotADatabase() const
 {
-    const int code = sqlite3_extended_errcode(m_db) & 0xff;
+    const int code = sqlite3_extended_errcode(m_db.get()) & 0xff;
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
@@ -221,26 +216,18 @@ void SqliteConnection::endBusyWait()
     notifyBusyWait(false);
 }
 
-SqliteConnection::~SqliteConnection()
-{
-    clearCache();
-    sqlite3_finalize(m_schemaVersion);
-    if (m_db)
-        sqlite3_close_v2(m_db);
-}
+SqliteConnection::~SqliteConnection() = default;
 
 void SqliteConnection::clearCache()
 {
-    for (auto& c : m_cache)
-        sqlite3_finalize(c.stmt);
     m_cache.clear();
 }
 
 void SqliteConnection::fail(const QString& context)
 {
-    if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_BUSY)
+    if ((sqlite3_extended_errcode(m_db.get()) & 0xff) == SQLITE_BUSY)
         throw ArchiveBusy(QStringLiteral("The archive is in use by another program."));
-    QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    QString msg = QString::fromUtf8(sqlite3_errmsg(m_db.get()));
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     throw DbError(msg);
@@ -254,22 +241,22 @@ void SqliteConnection::refuseWhileWaiting() const
         throw ArchiveBusy(QStringLiteral("The archive is in use by another program."));
 }
 
-sqlite3_stmt* SqliteConnection::prepare(const QString& sqliteSql)
+StatementHandle SqliteConnection::prepare(const QString& sqliteSql)
 {
     refuseWhileWaiting();
     const QByteArray text = sqliteSql.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK)
+    const int rc = sqlite3_prepare_v2(m_db.get(), text.constData(), int(text.size()), &raw, &tail);
+    StatementHandle stmt(raw);
+    if (rc != SQLITE_OK)
         fail(QString());
     if (!stmt)
         throw DbError(QStringLiteral("The statement is empty."));
     if (tail && *tail) {
         const QString rest = QString::fromUtf8(tail).trimmed();
-        if (!rest.isEmpty() && rest != QLatin1String(";")) {
-            sqlite3_finalize(stmt);
+        if (!rest.isEmpty() && rest != QLatin1String(";"))
             throw DbError(QStringLiteral("Only one statement can be run at a time; found more after \";\"."));
-        }
     }
     return stmt;
 }
@@ -277,9 +264,9 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sqliteSql)
 void SqliteConnection::refreshSchema()
 {
     qint64 version = -1;
-    if (sqlite3_step(m_schemaVersion) == SQLITE_ROW)
-        version = sqlite3_column_int64(m_schemaVersion, 0);
-    sqlite3_reset(m_schemaVersion);
+    if (sqlite3_step(m_schemaVersion.get()) == SQLITE_ROW)
+        version = sqlite3_column_int64(m_schemaVersion.get(), 0);
+    sqlite3_reset(m_schemaVersion.get());
     if (version == m_knownSchemaVersion)
         return;
     // Statements rewritten for the old definitions may sort or compare a column the wrong way now.
@@ -301,14 +288,14 @@ SqliteConnection::Cached& SqliteConnection::prepared(const QString& sql)
     refreshSchema();
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
-        return *it;
+        return it->second;
     if (m_cache.size() >= kCacheLimit)
         clearCache();
     Cached c;
     c.statement = dialect::parse(sql, &m_schema);
     if (c.statement.kind == dialect::Statement::Plain)
         c.stmt = prepare(c.statement.sql);
-    return *m_cache.insert(sql, c);
+    return m_cache.emplace(sql, std::move(c)).first->second;
 }
 
 RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64* changes)
@@ -351,7 +338,7 @@ RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64
                 rows.cells.append(cellValue(stmt, c));
         } else if (rc == SQLITE_DONE) {
             break;
-        } else if (rc == SQLITE_BUSY_SNAPSHOT && rows.cells.isEmpty() && sqlite3_get_autocommit(m_db) &&
+        } else if (rc == SQLITE_BUSY_SNAPSHOT && rows.cells.isEmpty() && sqlite3_get_autocommit(m_db.get()) &&
                    ++snapshotRetries < 100) {
             // Another connection wrote after this statement began to read; SQLite does not wait for
             // that case. The statement changed nothing yet, so it is run again on the new snapshot.
@@ -365,7 +352,7 @@ RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64
         if (rows.columns[c].declared.isEmpty())
             rows.columns[c].type = inferredType(rows, c);
     if (changes)
-        *changes = sqlite3_changes64(m_db);
+        *changes = sqlite3_changes64(m_db.get());
     return rows;
 }
 
@@ -377,7 +364,7 @@ RowSet SqliteConnection::select(const QString& sql, const ParamList& params)
         return {};
     }
     const dialect::Statement st = c.statement;
-    RowSet rows = run(c.stmt, params, nullptr);
+    RowSet rows = run(c.stmt.get(), params, nullptr);
     afterDefinitionChange(st);
     return rows;
 }
@@ -389,7 +376,7 @@ qint64 SqliteConnection::execute(const QString& sql, const ParamList& params)
     switch (st.kind) {
     case dialect::Statement::Plain: {
         qint64 changes = 0;
-        run(c.stmt, params, &changes);
+        run(c.stmt.get(), params, &changes);
         afterDefinitionChange(st);
         return changes;
     }
@@ -418,35 +405,20 @@ void SqliteConnection::afterDefinitionChange(const dialect::Statement& st)
 
 void SqliteConnection::exec(const QString& sqliteSql)
 {
-    sqlite3_stmt* stmt = prepare(sqliteSql);
-    try {
-        run(stmt, {}, nullptr);
-    } catch (...) {
-        sqlite3_finalize(stmt);
-        throw;
-    }
-    sqlite3_finalize(stmt);
+    query(sqliteSql);
 }
 
 RowSet SqliteConnection::query(const QString& sqliteSql, const ParamList& params)
 {
-    sqlite3_stmt* stmt = prepare(sqliteSql);
-    RowSet rows;
-    try {
-        rows = run(stmt, params, nullptr);
-    } catch (...) {
-        sqlite3_finalize(stmt);
-        throw;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
+    const StatementHandle stmt = prepare(sqliteSql);
+    return run(stmt.get(), params, nullptr);
 }
 
 void SqliteConnection::beginTransaction()
 {
     // The write lock is taken up front: a transaction that first reads and then writes could not
     // wait for another writer, SQLite would refuse it at once.
-    const bool outermost = sqlite3_get_autocommit(m_db) != 0;
+    const bool outermost = sqlite3_get_autocommit(m_db.get()) != 0;
     exec(outermost ? QStringLiteral("BEGIN IMMEDIATE")
                    : QStringLiteral("SAVEPOINT dv_tx%1").arg(m_transactions.size()));
     m_transactions.append(outermost);
@@ -468,7 +440,7 @@ void SqliteConnection::rollbackTransaction()
     const bool outermost = m_transactions.takeLast();
     if (outermost) {
         // A failed statement may have ended the transaction already.
-        if (!sqlite3_get_autocommit(m_db))
+        if (!sqlite3_get_autocommit(m_db.get()))
             exec(QStringLiteral("ROLLBACK"));
         return;
     }

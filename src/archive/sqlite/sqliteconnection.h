@@ -2,12 +2,10 @@
 
 #include "archive/dialect/dialect.h"
 #include "archive/engine.h"
+#include "archive/sqlite/handles.h"
 
 #include <QElapsedTimer>
-#include <QHash>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <unordered_map>
 
 namespace archive::sqlite {
 
@@ -32,7 +30,7 @@ public:
     // Runs SQLite's own text (no old-dialect rewrite); for the engine's internal work.
     void exec(const QString& sqliteSql);
     RowSet query(const QString& sqliteSql, const ParamList& params = {});
-    sqlite3* handle() const { return m_db; }
+    sqlite3* handle() const { return m_db.get(); }
     // The SQLite text a statement of the old dialect runs as (empty for the rebuild forms).
     QString sqliteText(const QString& sql) { return prepared(sql).statement.sql; }
 
@@ -40,10 +38,10 @@ private:
     struct Cached
     {
         dialect::Statement statement;
-        sqlite3_stmt* stmt = nullptr;
+        StatementHandle stmt;
     };
     Cached& prepared(const QString& sql);
-    sqlite3_stmt* prepare(const QString& sqliteSql);
+    StatementHandle prepare(const QString& sqliteSql);
     RowSet run(sqlite3_stmt* stmt, const ParamList& params, qint64* changes);
     void afterDefinitionChange(const dialect::Statement& st);
     void clearCache();
@@ -57,10 +55,12 @@ private:
     void refuseWhileWaiting() const;
 
     QString m_path;
-    sqlite3* m_db = nullptr;
-    QHash<QString, Cached> m_cache;
+    // Before every statement of it: members go in reverse order, so its statements are finalized
+    // before it is closed, also when the constructor fails.
+    DatabaseHandle m_db;
+    std::unordered_map<QString, Cached> m_cache;
     dialect::Schema m_schema;
-    sqlite3_stmt* m_schemaVersion = nullptr;
+    StatementHandle m_schemaVersion;
     qint64 m_knownSchemaVersion = -1;
     bool m_notAnArchive = false;
     QElapsedTimer m_busySince;
