@@ -6,6 +6,7 @@
 //   bench_documents [runs]
 
 #include "pagekit/application.h"
+#include "common/datafolder.h"
 #include "app/mainwindow.h"
 #include "pagekit/dialogs.h"
 #include "archive/archive.h"
@@ -159,7 +160,7 @@ void makeTemplate(office::Office& office, const QString& folder, const QString& 
     wordhost::WordHost workspace;
     workspace.setOffice(&office);
     workspace.setProgramDir(folder);
-    workspace.setDataDir(wordhost::dataFolder());
+    workspace.setDataDir(dv::userDataFolder());
     workspace.SetDotFileName(QStringLiteral("Folvane.ott"));
     workspace.LoadFromFile(draft);
     workspace.ActivateDocument();

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "common/datafolder.h"
 
 #include "app/about.h"
 #include "app/commands.h"
@@ -183,7 +184,7 @@ office::Office& TMainWindow::officeInstance()
 {
     if (!m_office) {
         office::OfficeOptions options;
-        options.dataDir = wordhost::dataFolder();
+        options.dataDir = dv::userDataFolder();
         options.headless = !officeHasWindows();
         m_office = std::make_unique<office::Office>(options);
     }
@@ -248,7 +249,7 @@ void TMainWindow::prepareWordHost(wordhost::TMSWordOle& host)
 {
     host.setOffice(&officeInstance());
     host.host().setProgramDir(ProgramFolder);
-    host.host().setDataDir(wordhost::dataFolder());
+    host.host().setDataDir(dv::userDataFolder());
     host.SetDotFileName(QStringLiteral("Folvane.ott"));
     if (!officeHasWindows())
         host.setShowMode(wordhost::TMSWordOle::ShowMode::Hidden);

@@ -1,8 +1,9 @@
 #include "app/startup.h"
+#include "common/datafolder.h"
 
-#include "pagekit/application.h"
 #include "app/mainwindow.h"
 #include "app/splash.h"
+#include "pagekit/application.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,7 +59,7 @@ ArchivePlace archivePlace(const QString& programFile)
     }
     if (QFileInfo(program.absolutePath()).isWritable())
         return {beside, QString()};
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = dv::userDataFolder();
     QDir().mkpath(data);
     return {data + u'/' + name, QString()};
 }

@@ -1,9 +1,10 @@
 #include "archive/archive.h"
 #include "cli/cli.h"
+#include "common/datafolder.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
-#include "wordhost/office/office.h"
 #include "wordhost/hostfiles.h"
+#include "wordhost/office/office.h"
 #include "wordhost/wordhost.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ int fillCommand(const Context& ctx)
     resolver.SetConnectionString(archive::connectionStringFor(ctx.archivePath));
 
     office::OfficeOptions officeOptions;
-    officeOptions.dataDir = wordhost::dataFolder();
+    officeOptions.dataDir = dv::userDataFolder();
     officeOptions.headless = true;
     office::Office office(officeOptions);
     try {
@@ -91,7 +92,7 @@ int fillCommand(const Context& ctx)
 
     wordhost::WordHost host;
     host.setOffice(&office);
-    host.setDataDir(wordhost::dataFolder());
+    host.setDataDir(dv::userDataFolder());
     host.SetDotFileName(QStringLiteral("Folvane.ott"));
     if (!host.macroTemplateNotice().isEmpty())
         printError(ctx, QStringLiteral("dorvalis-cli: note: ") + host.macroTemplateNotice() + u'\n');

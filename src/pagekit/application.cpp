@@ -96,8 +96,6 @@ bool installQtTranslations(const QLocale& locale)
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
-    // Names the user's data folder (AppDataLocation), where the workspace goes when the program's
-    // folder cannot be written.
     setApplicationName(QStringLiteral("Dorvalis"));
     setApplicationVersion(QStringLiteral(DORVALIS_VERSION));
     installQtTranslations(QLocale());

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -20,12 +19,6 @@ QString fileStamp(const QString& path)
         .arg(qlonglong(st.st_size))
         .arg(qlonglong(st.st_mtim.tv_sec))
         .arg(qlonglong(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
-}
-
-QString dataFolder()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("Dorvalis"));
 }
 
 QString workspaceFilePath(const QString& programDir, const QString& dataDir, const QString& fileName)

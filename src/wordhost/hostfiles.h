@@ -13,10 +13,6 @@ QString fileStamp(const QString& path);
 
 // Where the program keeps a workspace file of that name: next to the program when one is there
 // or the program's folder can be written, else in the data folder.
-// The program's data folder for this user: the office's profiles, and workspace files the
-// program's folder cannot take.
-QString dataFolder();
-
 QString workspaceFilePath(const QString& programDir, const QString& dataDir, const QString& fileName);
 
 } // namespace wordhost

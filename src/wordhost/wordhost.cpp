@@ -1,5 +1,6 @@
 #include "wordhost/wordhost.h"
 
+#include "common/datafolder.h"
 #include "common/error.h"
 #include "wordhost/hostfiles.h"
 #include "wordhost/macrotemplate/macrotemplate.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcHost, "dorvalis.wordhost")
 
@@ -80,7 +80,7 @@ std::optional<office::Format> sniffFormat(const QByteArray& bytes)
 
 WordHost::WordHost(QObject* parent)
     : QObject(parent), m_programDir(withSlash(QCoreApplication::applicationDirPath())),
-      m_dataDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
+      m_dataDir(dv::userDataFolder()),
       m_dotFileName(QStringLiteral("MSWordOle.ott"))
 {
     updateMacroTemplatePath();

@@ -5,6 +5,7 @@
 // workspace makes them; documents are read back from the bytes the archive stores.
 
 #include "../../common/testrun.h"
+#include "common/datafolder.h"
 #include "../../common/pagefixture.h"
 #include "../../common/templaterows.h"
 #include "../../resolver/resolverarchive.h"
@@ -190,7 +191,7 @@ struct DocumentsFixture : ResolverArchive, PageWindow
         wordhost::WordHost workspace;
         workspace.setOffice(&office());
         workspace.setProgramDir(dir.path());
-        workspace.setDataDir(wordhost::dataFolder());
+        workspace.setDataDir(dv::userDataFolder());
         workspace.SetDotFileName(QStringLiteral("Folvane.ott"));
         workspace.LoadFromFile(draft);
         workspace.ActivateDocument();
