@@ -18,7 +18,6 @@
 #include "trees/treemoves.h"
 #include "utils/utilspage.h"
 #include "wordhost/hostfiles.h"
-#include "wordhost/office/frame.h"
 #include "wordhost/office/office.h"
 #include "wordhost/ui/mswordole.h"
 
@@ -251,12 +250,7 @@ void TMainWindow::prepareWordHost(wordhost::TMSWordOle& host)
     host.host().setProgramDir(ProgramFolder);
     host.host().setDataDir(dv::userDataFolder());
     host.SetDotFileName(QStringLiteral("Folvane.ott"));
-    if (!officeHasWindows())
-        host.setShowMode(wordhost::TMSWordOle::ShowMode::Hidden);
-    else if (office::EmbeddedFrame::unavailableReason(QGuiApplication::platformName()).isEmpty())
-        host.setShowMode(wordhost::TMSWordOle::ShowMode::InPlace);
-    else
-        host.setShowMode(wordhost::TMSWordOle::ShowMode::OwnWindow);
+    host.setShowMode(wordhost::TMSWordOle::showModeFor(QGuiApplication::platformName(), officeHasWindows()));
     connect(&host.host(), &wordhost::WordHost::statusMessage, this, [this](const QString& text) {
         setStatusText(dv::StatusPanel::Message, withCaption(statusText(dv::StatusPanel::Message), text));
         // Said while no office runs, it is about the office's end.

@@ -12,7 +12,6 @@
 #include "pagekit/dialogs.h"
 #include "trees/trees.h"
 #include "trees/treeview.h"
-#include "wordhost/office/document.h"
 #include "wordhost/ui/mswordole.h"
 
 #include <QBuffer>
@@ -245,8 +244,7 @@ void DocumentTab::SaveDocumentContent()
         m_dataset->post();
     } catch (...) {
         // Storing made the document count as saved; it is not, so Close must still ask.
-        if (office::Document* doc = MSWordOle->DocumentObject())
-            doc->setModified(true);
+        MSWordOle->host().MarkUnsaved();
         throw;
     }
 }

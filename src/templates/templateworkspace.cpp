@@ -11,7 +11,6 @@
 #include "templates/functiontree.h"
 #include "templates/templatefile.h"
 #include "templates/wordmacros.h"
-#include "wordhost/office/document.h"
 #include "wordhost/ui/mswordole.h"
 
 #include <QComboBox>
@@ -279,11 +278,8 @@ void TemplateWorkspace::ReadBookmarks()
 {
     const QSignalBlocker quiet(ListName);
     ListName->clear();
-    const office::Document* doc = MSWordOleTemplate->DocumentObject();
-    if (!doc)
-        return;
     const StringList& ties = MSWordOleTemplate->BookMarksList();
-    for (const QString& name : doc->bookmarks()) {
+    for (const QString& name : MSWordOleTemplate->host().Bookmarks()) {
         bool isNumber = false;
         const qint32 key = ties.value(name).toInt(&isNumber);
         ListName->addItem(name, qint64(isNumber ? key : 0));
@@ -383,11 +379,10 @@ void TemplateWorkspace::storeFileName(const QString& fileName)
 
 QString TemplateWorkspace::saveTarget(const QString& fileName)
 {
-    const office::Document* doc = MSWordOleTemplate->DocumentObject();
-    if (!doc || !isWordTemplateName(fileName))
+    if (!MSWordOleTemplate->host().IsRunning() || !isWordTemplateName(fileName))
         return fileName;
     QStringList dropped;
-    for (const QString& module : macrosDroppedByWordFormat(*doc)) {
+    for (const QString& module : MSWordOleTemplate->host().MacrosDroppedByWordFormat()) {
         if (!m_droppedMacros.contains(module))
             dropped << module;
     }

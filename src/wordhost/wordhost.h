@@ -126,8 +126,18 @@ public:
     // The document's saved flag as the office last reported it (no call to the office); true when
     // nothing runs.
     bool IsSaved() const;
-    // The running document; null otherwise.
+    // The running document; null otherwise. For the host and its tests; pages use the calls below.
     office::Document* DocumentObject() const { return m_doc.get(); }
+    // Whether the office runs the document now.
+    bool IsRunning() const { return m_doc != nullptr; }
+    // The running document's bookmarks in document order; none when nothing runs.
+    QStringList Bookmarks() const;
+    // Marks the running document as changed (a store that failed), so that Close asks again.
+    void MarkUnsaved();
+    // The running document's Basic modules ("Library.Module") that storing it in a Word format
+    // would drop: all but the Word macros it was read with and the generated BookMarksList and
+    // DocReadOnly. None when nothing runs.
+    QStringList MacrosDroppedByWordFormat() const;
     TDocState State() const;
     // 1 for a template, 0 for a document; for a document that does not run, what its bytes say
     // when that is known, else 0.

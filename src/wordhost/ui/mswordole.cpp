@@ -545,4 +545,12 @@ void TMSWordOle::contextMenuEvent(QContextMenuEvent* event)
     QWidget::contextMenuEvent(event);
 }
 
+TMSWordOle::ShowMode TMSWordOle::showModeFor(const QString& platformName, bool officeHasWindows)
+{
+    if (!officeHasWindows)
+        return ShowMode::Hidden;
+    return office::EmbeddedFrame::unavailableReason(platformName).isEmpty() ? ShowMode::InPlace
+                                                                            : ShowMode::OwnWindow;
+}
+
 } // namespace wordhost

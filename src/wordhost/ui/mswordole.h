@@ -121,6 +121,9 @@ public:
     ShowMode showMode() const { return m_showMode; }
     // Takes effect at the next activation.
     void setShowMode(ShowMode mode);
+    // How documents can be shown on this platform: Hidden without windows for the office, InPlace
+    // where its view can be embedded (X11), else in its own window.
+    static ShowMode showModeFor(const QString& platformName, bool officeHasWindows);
     // Why the last activation did not show the document in place although InPlace was asked for
     // (also sent as the host's statusMessage); empty when it did.
     QString inPlaceFailure() const { return m_inPlaceFailure; }
