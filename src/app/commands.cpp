@@ -29,7 +29,7 @@ const QList<CommandEntry>& commandTable()
     return table;
 }
 
-const CommandEntry& commandSpec(Command c)
+const CommandEntry& commandEntry(Command c)
 {
     for (const CommandEntry& entry : commandTable()) {
         if (entry.shared == c)

@@ -20,7 +20,7 @@ struct CommandEntry
 };
 
 const QList<CommandEntry>& commandTable();
-const CommandEntry& commandSpec(Command c);
+const CommandEntry& commandEntry(Command c);
 
 // The items of a tree's popup menu: a caption of its own and the command it runs; a null caption is a
 // separator.
