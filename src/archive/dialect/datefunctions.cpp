@@ -2,6 +2,7 @@
 // day numbers. A moment keeps its milliseconds through them; its parts and texts show the whole
 // seconds, as the data layer shows the time.
 
+#include "archive/datetext.h"
 #include "archive/dialect/call.h"
 
 #include <QDateTime>
@@ -284,7 +285,7 @@ void dateSerial(Call& c)
         return c.resultNull();
     qint64 y = c.wholeNumber(0), mo = c.wholeNumber(1), d = c.wholeNumber(2);
     if (y >= 0 && y < 100)
-        y = dates::expandYear(int(y), 2);
+        y = datetext::expandYear(int(y), 2);
     if (y < 100 || y > 9999 || std::llabs(mo) > 120000 || std::llabs(d) > 4000000)
         throw FunctionError(QStringLiteral("DateSerial: the date is out of range."));
     // Months and days beyond their range carry over: DateSerial(2024, 13, 0) is 31 December 2024.

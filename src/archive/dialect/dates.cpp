@@ -1,70 +1,13 @@
 #include "archive/dialect/dates.h"
 
+#include "archive/datetext.h"
+
 namespace archive::dialect::dates {
 
 namespace {
 
-// Reads a date and time text piece by piece; blanks between pieces are skipped.
-class Scanner
-{
-public:
-    explicit Scanner(QStringView s) : m_s(s) {}
-
-    void skipBlanks()
-    {
-        while (m_i < m_s.size() && m_s[m_i].isSpace())
-            ++m_i;
-    }
-    bool atEnd()
-    {
-        skipBlanks();
-        return m_i >= m_s.size();
-    }
-    // Digits only; `digits` receives how many were read.
-    std::optional<int> number(int* digits = nullptr)
-    {
-        int start = m_i;
-        int v = 0;
-        while (m_i < m_s.size() && m_s[m_i].isDigit() && m_s[m_i].unicode() < 128) {
-            if (m_i - start >= 6)
-                return std::nullopt;
-            v = v * 10 + (m_s[m_i].unicode() - '0');
-            ++m_i;
-        }
-        if (m_i == start)
-            return std::nullopt;
-        if (digits)
-            *digits = m_i - start;
-        return v;
-    }
-    bool accept(QChar c)
-    {
-        if (m_i < m_s.size() && m_s[m_i] == c) {
-            ++m_i;
-            return true;
-        }
-        return false;
-    }
-    bool acceptWord(QStringView w)
-    {
-        skipBlanks();
-        if (m_s.mid(m_i).startsWith(w, Qt::CaseInsensitive)) {
-            int end = m_i + int(w.size());
-            if (end < m_s.size() && m_s[end].isLetter())
-                return false;
-            m_i = end;
-            return true;
-        }
-        return false;
-    }
-    QChar peek() const { return m_i < m_s.size() ? m_s[m_i] : QChar(); }
-    int pos() const { return m_i; }
-    void setPos(int p) { m_i = p; }
-
-private:
-    QStringView m_s;
-    int m_i = 0;
-};
+using datetext::expandYear;
+using datetext::Scanner;
 
 enum class Order
 {
@@ -78,19 +21,19 @@ std::optional<int> scanTime(Scanner& sc)
 {
     sc.skipBlanks();
     int start = sc.pos();
-    auto h = sc.number();
+    auto h = sc.number(6);
     if (!h)
         return std::nullopt;
     int m = 0, s = 0;
     bool hasMinutes = false;
     if (sc.accept(u':')) {
-        auto mm = sc.number();
+        auto mm = sc.number(6);
         if (!mm)
             return std::nullopt;
         m = *mm;
         hasMinutes = true;
         if (sc.accept(u':')) {
-            auto ss = sc.number();
+            auto ss = sc.number(6);
             if (!ss)
                 return std::nullopt;
             s = *ss;
@@ -120,17 +63,17 @@ std::optional<int> scanTime(Scanner& sc)
 bool scanDateNumbers(Scanner& sc, int n[3], int digits[3], QChar* sep)
 {
     sc.skipBlanks();
-    auto a = sc.number(&digits[0]);
+    auto a = sc.number(6, &digits[0]);
     if (!a)
         return false;
     QChar c = sc.peek();
     if (c != u'-' && c != u'/' && c != u'.')
         return false;
     sc.accept(c);
-    auto b = sc.number(&digits[1]);
+    auto b = sc.number(6, &digits[1]);
     if (!b || !sc.accept(c))
         return false;
-    auto y = sc.number(&digits[2]);
+    auto y = sc.number(6, &digits[2]);
     if (!y)
         return false;
     if (c == u'.')
@@ -142,28 +85,17 @@ bool scanDateNumbers(Scanner& sc, int n[3], int digits[3], QChar* sep)
     return true;
 }
 
-std::optional<QDate> makeDate(int y, int yDigits, int m, int d)
-{
-    if (yDigits > 4)
-        return std::nullopt;
-    y = expandYear(y, yDigits);
-    QDate date(y, m, d);
-    if (!inDateRange(date))
-        return std::nullopt;
-    return date;
-}
-
 std::optional<QDate> dateInOrder(const int n[3], const int digits[3], Order order)
 {
     switch (order) {
     case Order::YMD:
         if (digits[0] != 4)
             return std::nullopt;
-        return makeDate(n[0], digits[0], n[1], n[2]);
+        return datetext::makeDate(n[0], digits[0], n[1], n[2]);
     case Order::MDY:
-        return makeDate(n[2], digits[2], n[0], n[1]);
+        return datetext::makeDate(n[2], digits[2], n[0], n[1]);
     case Order::DMY:
-        return makeDate(n[2], digits[2], n[1], n[0]);
+        return datetext::makeDate(n[2], digits[2], n[1], n[0]);
     }
     return std::nullopt;
 }
@@ -218,13 +150,6 @@ Order localeOrder(const QLocale& locale, QChar* separator)
 }
 
 } // namespace
-
-int expandYear(int year, int digits)
-{
-    if (digits <= 2)
-        return year < 30 ? 2000 + year : 1900 + year;
-    return year;
-}
 
 std::optional<double> parseLiteral(QStringView text)
 {

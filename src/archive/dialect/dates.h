@@ -24,7 +24,4 @@ int weekday(const QDate& date, int firstDay);
 // 3 the first full week.
 int weekOfYear(const QDate& date, int firstDay, int firstWeek);
 
-// Two-digit years as the old engine read them: 0-29 are 2000-2029, 30-99 are 1930-1999.
-int expandYear(int year, int digits);
-
 } // namespace archive::dialect::dates

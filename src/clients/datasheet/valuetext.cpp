@@ -1,6 +1,6 @@
 #include "clients/datasheet/valuetext.h"
 
-#include "archive/dialect/dates.h"
+#include "archive/datetext.h"
 #include "archive/values.h"
 #include "common/dateformats.h"
 #include "common/error.h"
@@ -42,54 +42,14 @@ QString timePattern()
     throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
 }
 
-// Reads the numbers of a date or time text one by one, blanks around them ignored.
-class Scanner
+using archive::datetext::Scanner;
+
+// A number after blanks, of at most maxDigits digits.
+std::optional<int> numberAfterBlanks(Scanner& s, int maxDigits, int* digits = nullptr)
 {
-public:
-    explicit Scanner(const QString& text) : m_text(text) {}
-
-    void skipBlanks()
-    {
-        while (m_pos < m_text.size() && m_text[m_pos].isSpace())
-            ++m_pos;
-    }
-    bool atEnd()
-    {
-        skipBlanks();
-        return m_pos >= m_text.size();
-    }
-    // A number of at most maxDigits digits; digits counts how many there were.
-    std::optional<int> number(int maxDigits, int* digits = nullptr)
-    {
-        skipBlanks();
-        int n = 0;
-        int count = 0;
-        while (m_pos < m_text.size() && m_text[m_pos].isDigit() && count < maxDigits) {
-            n = n * 10 + m_text[m_pos].digitValue();
-            ++m_pos;
-            ++count;
-        }
-        if (digits)
-            *digits = count;
-        if (count == 0 || (m_pos < m_text.size() && m_text[m_pos].isDigit()))
-            return std::nullopt;
-        return n;
-    }
-    bool take(const QString& separator)
-    {
-        skipBlanks();
-        if (separator.isEmpty() || !QStringView(m_text).mid(m_pos).startsWith(separator))
-            return false;
-        m_pos += separator.size();
-        return true;
-    }
-    int pos() const { return m_pos; }
-    void setPos(int pos) { m_pos = pos; }
-
-private:
-    const QString& m_text;
-    int m_pos = 0;
-};
+    s.skipBlanks();
+    return s.number(maxDigits, digits);
+}
 
 struct Order
 {
@@ -116,14 +76,14 @@ std::optional<QDate> scanDate(Scanner& s, const Order& order)
     const QString sep = dateformats::dateSeparator();
     int values[3] = {0, 0, 0};
     int digits[3] = {0, 0, 0};
-    const auto first = s.number(4, &digits[0]);
+    const auto first = numberAfterBlanks(s, 4, &digits[0]);
     if (!first)
         return std::nullopt;
     values[0] = *first;
     int count = 1;
     while (count < 3 && s.take(sep)) {
         // A separator with nothing after it ends the date: the year was left out.
-        const auto n = s.number(4, &digits[count]);
+        const auto n = numberAfterBlanks(s, 4, &digits[count]);
         if (!n)
             break;
         values[count++] = *n;
@@ -143,26 +103,21 @@ std::optional<QDate> scanDate(Scanner& s, const Order& order)
         year = values[order.year];
         yearDigits = digits[order.year];
     }
-    if (yearDigits <= 2)
-        year = archive::dialect::dates::expandYear(year, yearDigits);
-    const QDate date(year, month, day);
-    if (!date.isValid() || date.year() < 100 || date.year() > 9999)
-        return std::nullopt;
-    return date;
+    return archive::datetext::makeDate(year, yearDigits, month, day);
 }
 
 std::optional<QTime> scanTime(Scanner& s)
 {
     const QString sep = dateformats::timeSeparator();
-    const auto h = s.number(2);
+    const auto h = numberAfterBlanks(s, 2);
     if (!h || !s.take(sep))
         return std::nullopt;
-    const auto m = s.number(2);
+    const auto m = numberAfterBlanks(s, 2);
     if (!m)
         return std::nullopt;
     int sec = 0;
     if (s.take(sep) && !s.atEnd()) {
-        const auto v = s.number(2);
+        const auto v = numberAfterBlanks(s, 2);
         if (!v)
             return std::nullopt;
         sec = *v;
@@ -264,7 +219,7 @@ QDateTime parseDateTimeText(const QString& text, int parts)
 {
     QString s = text;
     s.replace(u'_', u' ');
-    Scanner scan(s);
+    Scanner scan{QStringView(s)};
     const Order order = (parts & DatePart) ? Order{} : orderOfShortDateFormat();
     const QDate noDay(1899, 12, 30);
 
