@@ -27,6 +27,23 @@ const CommandEntry kCommands[] = {
      "    Prints one line per answer: the kind (0 value, 1 table, 2 link list), a tab, and\n"
      "    name=value, with \\ written \\\\ and line breaks inside a value written \\r and \\n.",
      resolveCommand},
+    {"design",
+     "design SUBCOMMAND ...\n"
+     "    Changes the archive's design as the DB page does, each subcommand in one transaction:\n"
+     "      add-table NAME                     rename-table TABLE NAME       drop-table TABLE\n"
+     "      add-field TABLE NAME TYPE [SIZE]   rename-field TABLE FIELD NAME\n"
+     "      alter-field TABLE FIELD TYPE [SIZE]                              drop-field TABLE FIELD\n"
+     "      link-field TABLE FIELD TARGET\n"
+     "      add-query NAME [--folder FOLDER]   add-links NAME [--folder FOLDER]\n"
+     "      add-profile NAME                   profile-field PROFILE TABLE.FIELD on|off\n"
+     "      show\n"
+     "    TYPE is Text, Integer, Yes/No, Float, DateTime or Memo; SIZE, for Text only, 1 to 255\n"
+     "    (250 when left out). TARGET is TABLE.FIELD, query:NAME, links:NAME or none. Table and\n"
+     "    field names hold ASCII letters, digits and _ only. Things are named by name (without\n"
+     "    regard to case) or by key, a FOLDER by its path A/B. add-query and add-links read the\n"
+     "    text on standard input. The add subcommands print the new key; show prints the whole\n"
+     "    design, every item with its key in brackets.",
+     designCommand},
 #ifdef DORVALIS_CLI_FILL
     {"fill",
      "fill --client ID --template FILE --out FILE\n"
