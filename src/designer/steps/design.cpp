@@ -86,14 +86,6 @@ const TableInfo* Design::table(qint64 key) const
     return nullptr;
 }
 
-const TableInfo* Design::tableNamed(const QString& name) const
-{
-    for (const TableInfo& t : tables)
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    return nullptr;
-}
-
 const FieldInfo* Design::field(qint64 key) const
 {
     for (const TableInfo& t : tables)

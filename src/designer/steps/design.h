@@ -74,7 +74,6 @@ struct Design
     }
     // nullptr when nothing has the key
     const TableInfo* table(qint64 key) const;
-    const TableInfo* tableNamed(const QString& name) const; // without regard to case
     const FieldInfo* field(qint64 key) const;
     const FunctionInfo* function(FunctionKind kind, qint64 key) const;
     const ProfileInfo* profile(qint64 key) const;
