@@ -16,6 +16,14 @@ QVector<FunctionInfo> readTree(archive::Connection& db, const char* statement)
     return out;
 }
 
+template <class T> const T* withKey(const QVector<T>& items, qint64 key)
+{
+    for (const T& item : items)
+        if (item.key == key)
+            return &item;
+    return nullptr;
+}
+
 archive::ParamList param(const char* name, const QVariant& value)
 {
     archive::ParamList p;
@@ -80,35 +88,25 @@ Design readDesign(archive::Connection& db)
 
 const TableInfo* Design::table(qint64 key) const
 {
-    for (const TableInfo& t : tables)
-        if (t.key == key)
-            return &t;
-    return nullptr;
+    return withKey(tables, key);
 }
 
 const FieldInfo* Design::field(qint64 key) const
 {
     for (const TableInfo& t : tables)
-        for (const FieldInfo& f : t.fields)
-            if (f.key == key)
-                return &f;
+        if (const FieldInfo* f = withKey(t.fields, key))
+            return f;
     return nullptr;
 }
 
 const FunctionInfo* Design::function(FunctionKind kind, qint64 key) const
 {
-    for (const FunctionInfo& f : functions(kind))
-        if (f.key == key)
-            return &f;
-    return nullptr;
+    return withKey(functions(kind), key);
 }
 
 const ProfileInfo* Design::profile(qint64 key) const
 {
-    for (const ProfileInfo& p : profiles)
-        if (p.key == key)
-            return &p;
-    return nullptr;
+    return withKey(profiles, key);
 }
 
 } // namespace dv::design
