@@ -97,6 +97,7 @@ const CatalogueEntry kCatalogue[] = {
     {"SqlSelectChoice", SqlSelectChoice},
     {"SqlInsertChoice", SqlInsertChoice},
     {"SqlUpdateChoice", SqlUpdateChoice},
+    {"SqlSelectFieldLink", SqlSelectFieldLink},
 };
 const int kCatalogueSize = int(sizeof(kCatalogue) / sizeof(kCatalogue[0]));
 

@@ -137,6 +137,7 @@ inline constexpr const char SqlInsertChoice[] =
     "INSERT INTO Ids (ID,ID_Field,ID_Link) VALUES(:ID,:ID_Field,:ID_Link)";
 inline constexpr const char SqlUpdateChoice[] =
     "UPDATE Ids SET ID_Link=:ID_Link WHERE ID=:ID and ID_Field=:ID_Field";
+inline constexpr const char SqlSelectFieldLink[] = "Select ID_FieldLink From Fields Where ID_Field=%d";
 
 // Fills the "%s" and "%d" holes of a statement text in order with the given texts (names, select
 // lists, keys written in decimal). Throws when the number of values does not match the holes.

@@ -99,6 +99,11 @@ public:
 
     virtual QString path() const = 0;
 
+    // Runs a text in the engine's own language, without the old-dialect rewrite: for the few
+    // connection settings the dialect has no words for (foreign keys off around a table rebuild,
+    // which the engine only takes outside a transaction, and the check of the relations after it).
+    virtual RowSet query(const QString& engineSql, const ParamList& params = {}) = 0;
+
     // Transactions nest: the outermost takes the write lock at once, inner ones are savepoints.
     // Use archive::Transaction rather than these.
     virtual void beginTransaction() = 0;

@@ -33,6 +33,23 @@ const CommandEntry kCommands[] = {
      "    archive is writing to it: the state of the last commit, checked with SQLite's integrity\n"
      "    check before it replaces FILE. FILE must not be the archive itself. Prints FILE.",
      backupCommand},
+    {"design",
+     "design SUBCOMMAND ...\n"
+     "    Changes the archive's design as the DB page does, each subcommand in one transaction:\n"
+     "      add-table NAME, rename-table TABLE NAME, drop-table TABLE,\n"
+     "      add-field TABLE NAME TYPE [SIZE], rename-field TABLE FIELD NAME,\n"
+     "      alter-field TABLE FIELD TYPE [SIZE], drop-field TABLE FIELD,\n"
+     "      link-field TABLE FIELD TARGET,\n"
+     "      add-query NAME [--folder FOLDER], add-links NAME [--folder FOLDER],\n"
+     "      add-profile NAME, profile-field PROFILE TABLE.FIELD on|off, show.\n"
+     "    TYPE is Text, Integer, Yes/No, Float, DateTime or Memo; SIZE, for Text only, 1 to 255\n"
+     "    (250 when left out). TARGET is TABLE.FIELD, query:NAME, links:NAME or none. Table and\n"
+     "    field names hold ASCII letters, digits and _ only. Things are named by name, without\n"
+     "    regard to case, or by key (a number is a key first), a FOLDER by its path A/B; a name\n"
+     "    that fits two things is refused with their keys. add-query and add-links read the\n"
+     "    text on standard input. The add subcommands print the new key; show prints the whole\n"
+     "    design, every item with its key in brackets.",
+     designCommand},
 #ifdef DORVALIS_CLI_FILL
     {"fill",
      "fill --client ID --template FILE --out FILE\n"

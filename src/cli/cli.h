@@ -71,6 +71,7 @@ int run(const QStringList& args, QIODevice& in, QIODevice& out, QIODevice& err);
 // The subcommands.
 int resolveCommand(const Context& ctx);
 int backupCommand(const Context& ctx);
+int designCommand(const Context& ctx);
 // Only in builds with the office host (DORVALIS_CLI_FILL).
 int fillCommand(const Context& ctx);
 

@@ -40,6 +40,9 @@ private Q_SLOTS:
     void missingArchiveIsCreated();
     void inputThatCannotBeRead();
     void damagedArchive();
+    void design_data();
+    void design();
+    void designShowAndFailures();
 
 private:
     std::unique_ptr<ResolverArchive> m_archive;
@@ -220,6 +223,174 @@ void TestCli::damagedArchive()
     // The file is left as it was.
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray(4096, 'x'));
+}
+
+namespace {
+
+// A fresh archive with a table, two queries and two profiles of one name each.
+struct DesignArchive
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Design.db"));
+
+    Run design(const QStringList& args, const QByteArray& input = QByteArray())
+    {
+        return runCli(QStringList{"--archive", path, "design"} + args, input);
+    }
+    DesignArchive()
+    {
+        const QList<QPair<QStringList, QByteArray>> setup = {
+            {{"add-table", "Persons"}, {}},
+            {{"add-field", "Persons", "Surname", "Text", "30"}, {}},
+            {{"add-query", "Rows"}, "SELECT 1 FROM Dummy"},
+            {{"add-query", "rows"}, ""},
+            {{"add-profile", "Brief"}, {}},
+            {{"add-profile", "Brief"}, {}},
+        };
+        for (const auto& [args, input] : setup) {
+            const Run r = design(args, input);
+            if (r.exitCode != 0)
+                qFatal("%s", qPrintable(r.err));
+        }
+    }
+};
+
+} // namespace
+
+void TestCli::design_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err"); // the start of standard error
+
+    QTest::newRow("a new table prints its key") << QStringList{"add-table", "People"} << 0 << "2\n"
+                                                << "";
+    QTest::newRow("a name normalisation would change")
+        << QStringList{"add-table", "My-table"} << 2 << ""
+        << "dorvalis-cli: The table name \"My-table\" may hold only ASCII letters, digits and \"_\" and may "
+           "not "
+           "start with a digit: \"My_table\" would do.\n";
+    QTest::newRow("a taken name")
+        << QStringList{"add-field", "persons", "SURNAME", "Integer"} << 2 << ""
+        << "dorvalis-cli: The field name \"SURNAME\" is taken: table Persons has a column "
+           "Surname.\n";
+    QTest::newRow("unknown type")
+        << QStringList{"add-field", "Persons", "Age", "Number"} << 2 << ""
+        << "dorvalis-cli: Unknown field type \"Number\": it is one of Text, Integer, "
+           "Yes/No, Float, DateTime, Memo.\n";
+    QTest::newRow("a size for Integer")
+        << QStringList{"add-field", "Persons", "Age", "Integer", "4"} << 2 << ""
+        << "dorvalis-cli: Only a Text field has a size; Integer has none.\n";
+    QTest::newRow("a size that is no number")
+        << QStringList{"add-field", "Persons", "Age", "Text", "4x"} << 2 << ""
+        << "dorvalis-cli: Bad size \"4x\": a whole number is expected.\n";
+    QTest::newRow("no such table") << QStringList{"drop-table", "Nobody"} << 2 << ""
+                                   << "dorvalis-cli: There is no table \"Nobody\".\n";
+    QTest::newRow("no such field") << QStringList{"drop-field", "Persons", "Age"} << 2 << ""
+                                   << "dorvalis-cli: There is no field \"Age\" in table Persons.\n";
+    QTest::newRow("a profile name of two")
+        << QStringList{"profile-field", "brief", "Persons.Surname", "on"} << 2 << ""
+        << "dorvalis-cli: \"brief\" names 2 profiles: keys 1, 2. Name it by key.\n";
+    QTest::newRow("a profile by key") << QStringList{"profile-field", "2", "Persons.1", "on"} << 0 << ""
+                                      << "";
+    QTest::newRow("a query name of two")
+        << QStringList{"link-field", "Persons", "Surname", "query:ROWS"} << 2 << ""
+        << "dorvalis-cli: \"ROWS\" names 2 queries: keys 2, 3. Name it by key.\n";
+    QTest::newRow("a query by key") << QStringList{"link-field", "Persons", "Surname", "query:3"} << 0 << ""
+                                    << "";
+    QTest::newRow("a link target of no kind")
+        << QStringList{"link-field", "Persons", "Surname", "Rows"} << 2 << ""
+        << "dorvalis-cli: The link target \"Rows\" is none of TABLE.FIELD, query:NAME, links:NAME and "
+           "none.\n";
+    QTest::newRow("a missing folder")
+        << QStringList{"add-query", "Q", "--folder", "Reports/2026"} << 2 << ""
+        << "dorvalis-cli: There is no folder \"Reports\" at the top of the queries.\n";
+    QTest::newRow("into All")
+        << QStringList{"profile-field", "All", "Persons.Surname", "off"} << 2 << ""
+        << "dorvalis-cli: The profile All holds every field; fields are not put into it or "
+           "taken out.\n";
+    QTest::newRow("neither on nor off")
+        << QStringList{"profile-field", "1", "Persons.Surname", "yes"} << 2 << ""
+        << "dorvalis-cli: profile-field ends with on or off, not \"yes\".\n";
+    QTest::newRow("too few arguments") << QStringList{"rename-table", "Persons"} << 2 << ""
+                                       << "dorvalis-cli: design rename-table takes TABLE NAME.\nusage:";
+    QTest::newRow("unknown subcommand") << QStringList{"add-index", "x"} << 2 << ""
+                                        << "dorvalis-cli: Unknown design subcommand: add-index\nusage:";
+}
+
+void TestCli::design()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    DesignArchive a;
+    const QString before = a.design({"show"}).out;
+    const Run r = a.design(args);
+    QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out, out);
+    if (exitCode != 0)
+        QCOMPARE(a.design({"show"}).out, before);
+}
+
+void TestCli::designShowAndFailures()
+{
+    DesignArchive a;
+    const QList<QPair<QStringList, QByteArray>> steps = {
+        {{"add-field", "Persons", "Born", "DateTime"}, {}},
+        {{"add-links", "Files"}, "/a/B.odt\n/a/b.odt\n"},
+        {{"rename-table", "Persons", "People"}, {}},
+        {{"rename-field", "People", "Surname", "LastName"}, {}},
+        {{"alter-field", "People", "LastName", "Text", "40"}, {}},
+        {{"link-field", "People", "Born", "links:Files"}, {}},
+        {{"profile-field", "1", "People.LastName", "on"}, {}},
+    };
+    for (const auto& [args, input] : steps) {
+        const Run r = a.design(args, input);
+        QVERIFY2(r.exitCode == 0, qPrintable(args.join(u' ') + QStringLiteral(": ") + r.err));
+    }
+    const Run show = a.design({"show"});
+    QCOMPARE(show.exitCode, 0);
+    QCOMPARE(show.out, QStringLiteral("tables\n"
+                                      "  People [1]\n"
+                                      "    LastName [1] Text(40)\n"
+                                      "    Born [4] DateTime -> links Files [5]\n"
+                                      "queries\n"
+                                      "  Rows [2]\n"
+                                      "  rows [3]\n"
+                                      "links\n"
+                                      "  Files [5]\n"
+                                      "profiles\n"
+                                      "  All [0]\n"
+                                      "    People.LastName [1] \"LastName\"\n"
+                                      "    People.Born [4] \"Born\"\n"
+                                      "  Brief [1]\n"
+                                      "    People.LastName [1] \"LastName\"\n"
+                                      "  Brief [2]\n"));
+    auto db = archive::open(a.path);
+    QCOMPARE(
+        db->select(QString::fromLatin1(archive::SqlSelectLinkText), FreshArchive::list({{"ID_Field", 5}}))
+            .at(0, 0),
+        QVariant("/a/B.odt\n/a/b.odt\n"));
+
+    // A type the values cannot take is refused; a field whose column is missing is an archive fault.
+    db->execute(QString::fromLatin1(archive::SqlInsertClient),
+                FreshArchive::list({{"ID", 1}, {"ID_Parent", 0}, {"Name", "Smith"}, {"Client", 1}}));
+    db->execute("INSERT INTO People (ID,LastName) VALUES (1,'Smith')");
+    db->execute(QString::fromLatin1(archive::SqlInsertField),
+                FreshArchive::list({{"ID_Field", 99}, {"ID_Table", 1}, {"Field_Name", "Ghost"}}));
+    db.reset();
+    const Run type = a.design({"alter-field", "People", "LastName", "Integer"});
+    QCOMPARE(type.exitCode, 2);
+    QCOMPARE(type.err,
+             QStringLiteral("dorvalis-cli: The column LastName of table People cannot be changed to LONG: "
+                            "the value \"Smith\" is not a number. The table was left as it was.\n"));
+    const Run ghost = a.design({"rename-field", "People", "Ghost", "Spirit"});
+    QCOMPARE(ghost.exitCode, 1);
+    QCOMPARE(ghost.err,
+             QStringLiteral("dorvalis-cli: The table People has no column Ghost for its field.\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
