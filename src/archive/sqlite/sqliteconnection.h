@@ -29,7 +29,7 @@ public:
 
     // Runs SQLite's own text (no old-dialect rewrite); for the engine's internal work.
     void exec(const QString& sqliteSql);
-    RowSet query(const QString& sqliteSql, const ParamList& params = {});
+    RowSet query(const QString& sqliteSql, const ParamList& params = {}) override;
     sqlite3* handle() const { return m_db.get(); }
     // The SQLite text a statement of the old dialect runs as (empty for the rebuild forms).
     QString sqliteText(const QString& sql) { return prepared(sql).statement.sql; }
