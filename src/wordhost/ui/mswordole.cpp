@@ -3,6 +3,7 @@
 #include "wordhost/office/frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -87,6 +88,21 @@ public:
     // The frame in our window, when the document is shown in place.
     office::EmbeddedFrame* frame() const { return m_frame.get(); }
     office::EmbeddedFrame* ownWindow() const { return m_ownWindow.get(); }
+
+    // A press on a widget of ours while the office's window has the keyboard: the keys follow the
+    // click. Nobody else moves the X input focus there: the office's window lies inside ours, and
+    // without a window manager a click moves no focus at all.
+    void pressedOn(QWidget* widget)
+    {
+        for (office::EmbeddedFrame* shown : {m_frame.get(), m_ownWindow.get()}) {
+            if (shown && shown->hasKeyboard()) {
+                takeKeyboardBack(widget->window());
+                return;
+            }
+        }
+    }
+
+    bool showsDocument() const { return m_frame || m_ownWindow; }
 
 private:
     // In a window of the office's own, with the same interception as in place: its Save and Close
@@ -214,11 +230,12 @@ private:
             takeKeyboardBack();
     }
 
-    // The X input focus was on the office's window, which is gone: without this the keys would go
-    // nowhere until the user clicks into our window.
-    void takeKeyboardBack()
+    // The X input focus was on the office's window, which is gone (or which the user left): without
+    // this the keys would go nowhere until the user clicks into our window.
+    void takeKeyboardBack(QWidget* top = nullptr)
     {
-        QWidget* top = m_owner.window();
+        if (!top)
+            top = m_owner.window();
         if (!top || !top->isVisible())
             return;
         top->activateWindow();
@@ -244,10 +261,19 @@ TMSWordOle::TMSWordOle(QWidget* parent)
     m_emptyPicture.load(QStringLiteral(":/wordhost/books.png"));
     m_host->setPresenter(m_embedding.get());
     connect(m_host, &WordHost::stateChanged, this, &TMSWordOle::stateChanged);
+    qApp->installEventFilter(this);
+}
+
+bool TMSWordOle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_embedding->showsDocument())
+        m_embedding->pressedOn(static_cast<QWidget*>(watched));
+    return QWidget::eventFilter(watched, event);
 }
 
 TMSWordOle::~TMSWordOle()
 {
+    qApp->removeEventFilter(this);
     // The document goes before anything the control owns.
     m_host->DestroyDocument();
     m_host->setPresenter(nullptr);

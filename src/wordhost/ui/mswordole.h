@@ -188,6 +188,9 @@ Q_SIGNALS:
     void errorOccurred(const QString& message);
 
 protected:
+    // Watches the program's mouse presses: a click on any widget of ours takes the keyboard back
+    // from the office's view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
