@@ -1,6 +1,6 @@
 #include "app/ui.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -27,6 +27,19 @@ Seam& seam()
     return s;
 }
 
+// Without a window manager nobody hands the keyboard on when a box or dialog of ours closes: the
+// keys and shortcuts would go nowhere until the user clicks into the window. The window that owns it
+// takes the keyboard again, and its focus widget (the office's view among them) gets it back.
+void giveKeyboardBack(QWidget* parent)
+{
+    QWidget* window = parent ? parent->window() : nullptr;
+    if (!window || !window->isVisible())
+        return;
+    window->activateWindow();
+    if (QWidget* focus = window->focusWidget())
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                    const QString& text, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultButton)
@@ -34,8 +47,11 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     Seam& s = seam();
-    if (s.interactive && s.answers.empty())
-        return static_cast<QMessageBox::StandardButton>(box.exec());
+    if (s.interactive && s.answers.empty()) {
+        const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+        giveKeyboardBack(parent);
+        return answer;
+    }
 
     ShownBox record;
     record.icon = icon;
@@ -62,7 +78,12 @@ QString nextFileName(const std::function<QString()>& dialog)
         s.fileNames.pop_front();
         return name;
     }
-    return s.interactive ? dialog() : QString();
+    if (!s.interactive)
+        return QString();
+    QWidget* before = QApplication::activeWindow();
+    const QString name = dialog();
+    giveKeyboardBack(before);
+    return name;
 }
 
 } // namespace
@@ -96,8 +117,11 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& fol
 int execDialog(QDialog& dialog)
 {
     Seam& s = seam();
-    if (s.interactive && s.answers.empty())
-        return dialog.exec();
+    if (s.interactive && s.answers.empty()) {
+        const int result = dialog.exec();
+        giveKeyboardBack(dialog.parentWidget());
+        return result;
+    }
     dialog.show();
     QCoreApplication::sendPostedEvents();
     ShownDialog record{dialog.objectName(), dialog.windowTitle(), {}};
@@ -111,6 +135,7 @@ int execDialog(QDialog& dialog)
         s.answers.pop_front();
     }
     dialog.done(result);
+    giveKeyboardBack(dialog.parentWidget());
     return result;
 }
 

@@ -94,15 +94,21 @@ public:
     // without a window manager a click moves no focus at all.
     void pressedOn(QWidget* widget)
     {
-        for (office::EmbeddedFrame* shown : {m_frame.get(), m_ownWindow.get()}) {
-            if (shown && shown->hasKeyboard()) {
-                takeKeyboardBack(widget->window());
-                return;
-            }
-        }
+        if (withKeyboard())
+            takeKeyboardBack(widget->window());
     }
 
     bool showsDocument() const { return m_frame || m_ownWindow; }
+
+    // The shown document's frame when the office's window has the keyboard; null otherwise.
+    office::EmbeddedFrame* withKeyboard() const
+    {
+        for (office::EmbeddedFrame* shown : {m_frame.get(), m_ownWindow.get()}) {
+            if (shown && shown->hasKeyboard())
+                return shown;
+        }
+        return nullptr;
+    }
 
 private:
     // In a window of the office's own, with the same interception as in place: its Save and Close
@@ -266,8 +272,31 @@ TMSWordOle::TMSWordOle(QWidget* parent)
 
 bool TMSWordOle::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_embedding->showsDocument())
-        m_embedding->pressedOn(static_cast<QWidget*>(watched));
+    if (!watched->isWidgetType() || !m_embedding->showsDocument())
+        return QWidget::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_embedding->pressedOn(widget);
+        break;
+    case QEvent::Show:
+        // A dialog of ours is about to take the keyboard (its window is not mapped yet): the office's
+        // view gets it back once our window is active again.
+        if (widget->isWindow() && widget->isModal() && widget != window() && m_embedding->withKeyboard())
+            m_keyboardBeforeDialog = true;
+        break;
+    case QEvent::WindowActivate:
+        if (widget == window() && std::exchange(m_keyboardBeforeDialog, false)) {
+            // After Qt has done its part of the activation.
+            QTimer::singleShot(0, this, [this] {
+                if (m_host->State() == stUIActive || m_host->State() == stOpen)
+                    runVerb(kVerbShow);
+            });
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

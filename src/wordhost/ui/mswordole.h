@@ -233,6 +233,8 @@ private:
     QWidget* m_viewArea = nullptr;
     std::unique_ptr<Embedding> m_embedding;
     TDocState m_lastState = stEmpty;
+    // The office's view had the keyboard when a dialog of ours took it.
+    bool m_keyboardBeforeDialog = false;
     // The next activation opens the document in the office's own window (the Open verb).
     bool m_openOnce = false;
 };
