@@ -357,6 +357,8 @@ void TMSWordOle::stateChanged(TDocState state)
 {
     const TDocState before = m_lastState;
     m_lastState = state;
+    if (state < stOpen)
+        m_keyboardBeforeDialog = false;
     update();
     if (state == stUIActive && before != stUIActive) {
         setFocus(Qt::OtherFocusReason);
