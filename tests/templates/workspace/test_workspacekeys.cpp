@@ -35,6 +35,8 @@ private:
     // A click on the node as the user clicks, through the X server.
     void clickOn(const QString& path) const;
     QString documentText() const { return f.wordHost()->DocumentObject()->text(); }
+    // The office's view takes the keyboard, as after a click into the document.
+    void keyboardToTheOffice() const;
 
     WorkspaceFixture f;
     std::unique_ptr<x11probe::Probe> m_x;
@@ -63,6 +65,16 @@ void TestWorkspaceKeys::cleanupTestCase()
         f.closeWithoutSaving();
 }
 
+void TestWorkspaceKeys::keyboardToTheOffice() const
+{
+    office::EmbeddedFrame* frame = f.wordHost()->embeddedFrame();
+    QVERIFY(frame->giveFocus());
+    // Whatever the office still does about its focus is done before the user goes on.
+    frame->settle();
+    QTest::qWait(200);
+    QCOMPARE(m_x->focusWindow(), officeWindow());
+}
+
 void TestWorkspaceKeys::clickOn(const QString& path) const
 {
     QTreeWidgetItem* node = f.function(path);
@@ -77,8 +89,7 @@ void TestWorkspaceKeys::clickOn(const QString& path) const
 void TestWorkspaceKeys::keysGoToTheTreeClicked()
 {
     const QString before = documentText();
-    QVERIFY(f.wordHost()->embeddedFrame()->giveFocus());
-    QCOMPARE(m_x->focusWindow(), officeWindow());
+    keyboardToTheOffice();
     f.selectBookmark(QStringLiteral("A"));
 
     clickOn(QStringLiteral("Fields/All/Surname"));
@@ -105,8 +116,7 @@ void TestWorkspaceKeys::keyboardBackAfterABox()
 {
     QFETCH(bool, officeHadIt);
     if (officeHadIt) {
-        QVERIFY(f.wordHost()->embeddedFrame()->giveFocus());
-        QCOMPARE(m_x->focusWindow(), officeWindow());
+        keyboardToTheOffice();
     } else {
         clickOn(QStringLiteral("Fields/All/City"));
         QTRY_COMPARE(m_x->focusWindow(), Window(f.window->winId()));

@@ -260,6 +260,9 @@ void TestHostEmbed::clickOnOursTakesTheKeyboard()
     office::Document* doc = m_control->DocumentObject();
     QVERIFY(doc);
     QVERIFY(m_control->embeddedFrame()->giveFocus());
+    // Whatever the office still does about its focus is done before the user clicks.
+    m_control->embeddedFrame()->settle();
+    QTest::qWait(200);
     QCOMPARE(m_x->focusWindow(), Window(officeWindowOf(m_control)));
 
     m_tree->setCurrentItem(m_tree->topLevelItem(0));
