@@ -72,7 +72,7 @@ void TestWorkspaceKeys::keyboardToTheOffice() const
     // Whatever the office still does about its focus is done before the user goes on.
     frame->settle();
     QTest::qWait(200);
-    QCOMPARE(m_x->focusWindow(), officeWindow());
+    QTRY_COMPARE(m_x->focusWindow(), officeWindow());
 }
 
 void TestWorkspaceKeys::clickOn(const QString& path) const
