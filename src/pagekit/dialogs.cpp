@@ -34,6 +34,19 @@ Seam& seam()
     return s;
 }
 
+// Without a window manager nobody hands the keyboard on when a box or dialog of ours closes: the
+// keys and shortcuts would go nowhere until the user clicks into the window. The window that owns it
+// takes the keyboard again, and its focus widget (the office's view among them) gets it back.
+void giveKeyboardBack(QWidget* parent)
+{
+    QWidget* window = parent ? parent->window() : nullptr;
+    if (!window || !window->isVisible())
+        return;
+    window->activateWindow();
+    if (QWidget* focus = window->focusWidget())
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                    const QString& text, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultButton)
@@ -41,8 +54,11 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     Seam& s = seam();
-    if (s.interactive && s.answers.empty())
-        return static_cast<QMessageBox::StandardButton>(box.exec());
+    if (s.interactive && s.answers.empty()) {
+        const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+        giveKeyboardBack(parent);
+        return answer;
+    }
 
     ShownBox record;
     record.icon = icon;
@@ -150,10 +166,16 @@ QString runFileDialog(QWidget* parent, const QString& caption, const QString& fo
     if (fileMode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
 
+    // The window that had the keyboard before: the dialog's parent may be a page of it.
+    QWidget* before = QApplication::activeWindow();
     Seam& s = seam();
-    if (s.interactive && s.fileNames.empty())
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    if (s.interactive && s.fileNames.empty()) {
+        const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        giveKeyboardBack(before);
+        return chosen;
+    }
     showListingAndClose(dialog);
+    giveKeyboardBack(before);
     if (s.fileNames.empty())
         return QString();
     QString name = s.fileNames.front();
@@ -202,8 +224,11 @@ QFileSystemModel* makeFileSystemModel(QObject* parent)
 int execDialog(QDialog& dialog)
 {
     Seam& s = seam();
-    if (s.interactive && s.answers.empty())
-        return dialog.exec();
+    if (s.interactive && s.answers.empty()) {
+        const int result = dialog.exec();
+        giveKeyboardBack(dialog.parentWidget());
+        return result;
+    }
     dialog.show();
     QCoreApplication::sendPostedEvents();
     ShownDialog record{dialog.objectName(), dialog.windowTitle(), {}};
@@ -217,6 +242,7 @@ int execDialog(QDialog& dialog)
         s.answers.pop_front();
     }
     dialog.done(result);
+    giveKeyboardBack(dialog.parentWidget());
     return result;
 }
 

@@ -463,9 +463,14 @@ void WordHost::prepareDocument()
         QFileInfo(m_doc->attachedTemplate()) != QFileInfo(m_templatePath))
         m_doc->setAttachedTemplate(m_templatePath);
     ReadBookMarksList();
+    // The office marks a document changed for loading it (a document made from a Word template),
+    // attaching its template or protecting it. Only what a fill wrote counts, so that the user is
+    // asked to save a filled document and nothing else.
+    const bool fill = m_fillOnActivate && m_doc->type() == 0;
+    bool filled = false;
     if (m_doc->type() == 0) {
-        if (m_fillOnActivate)
-            FillBookMarks();
+        if (fill)
+            filled = changesDocument([this] { FillBookMarks(); });
         ReadFormFields();
     }
     if (ReadDocReadOnly()) {
@@ -477,14 +482,24 @@ void WordHost::prepareDocument()
             qCWarning(lcHost).noquote() << e.message();
         }
     }
-    if (m_doc->type() == 0)
+    if (fill)
+        filled = changesDocument([this] { FillFormFields(); }) || filled;
+    else if (m_doc->type() == 0)
         FillFormFields();
-    // Preparing alone never makes a document count as changed; a filled one keeps the office's
-    // verdict, so that the user is asked to save it.
     m_doc->refreshModified();
-    if (!m_fillOnActivate && m_doc->isModified())
-        m_doc->setModified(false);
+    if (m_doc->isModified() != filled)
+        m_doc->setModified(filled);
     m_fillOnActivate = false;
+}
+
+bool WordHost::changesDocument(const std::function<void()>& step)
+{
+    m_doc->refreshModified();
+    if (m_doc->isModified())
+        m_doc->setModified(false);
+    step();
+    m_doc->refreshModified();
+    return m_doc->isModified();
 }
 
 void WordHost::closeRunning(bool keepContent)

@@ -197,6 +197,8 @@ private:
     void setNotice(const QString& text);
     void markBookMarksListChanged();
     void prepareDocument();
+    // Whether the step changed the document, whatever the office had marked before it.
+    bool changesDocument(const std::function<void()>& step);
     void runMacroProtocol(const QList<std::pair<QString, QVariantList>>& calls, const QString& hook);
     std::optional<QString> readTemplateFunction(const QString& name);
     bool templateFileExists() const;

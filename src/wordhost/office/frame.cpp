@@ -576,6 +576,13 @@ bool EmbeddedFrame::giveFocus()
     return ok;
 }
 
+bool EmbeddedFrame::hasKeyboard() const
+{
+    if (d->gone || !d->officeWindow || !d->x11)
+        return false;
+    return d->x11->focusIsWithin(quint32(d->officeWindow));
+}
+
 void EmbeddedFrame::settle()
 {
     if (d->gone || d->session->lost)

@@ -106,6 +106,8 @@ public:
     // takes the keyboard by itself. False when the office's window cannot take it (not shown). An
     // own window of the office comes to the front first.
     bool giveFocus();
+    // Whether the office's window has the keyboard (the X input focus is on it or inside it).
+    bool hasKeyboard() const;
     // Returns when the office has done what was pending for its windows (layout, painting).
     void settle();
     // Runs an office command in the frame as its menus and keys do (".uno:Bold"), through the same

@@ -92,6 +92,31 @@ bool X11Connection::setInputFocus(quint32 window) const
     return ok;
 }
 
+bool X11Connection::focusIsWithin(quint32 window) const
+{
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!focus)
+        return false;
+    xcb_window_t w = focus->focus;
+    std::free(focus);
+    while (w != XCB_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT) {
+        if (w == window)
+            return true;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, w), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t parent = tree->parent;
+        const bool atRoot = parent == tree->root;
+        std::free(tree);
+        if (atRoot)
+            return false;
+        w = parent;
+    }
+    return false;
+}
+
 bool X11Connection::keyboardIsNowhere() const
 {
     xcb_get_input_focus_reply_t* reply =

@@ -26,6 +26,8 @@ public:
     bool exists(quint32 window) const;
     // False when the window cannot take the focus (not viewable) or is gone.
     bool setInputFocus(quint32 window) const;
+    // Whether the X input focus is on the window or on one inside it.
+    bool focusIsWithin(quint32 window) const;
     // Whether no window has the keyboard (the focus reverted to none, or follows the pointer
     // over the root window).
     bool keyboardIsNowhere() const;

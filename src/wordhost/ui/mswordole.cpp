@@ -3,6 +3,7 @@
 #include "wordhost/office/frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -87,6 +88,27 @@ public:
     // The frame in our window, when the document is shown in place.
     office::EmbeddedFrame* frame() const { return m_frame.get(); }
     office::EmbeddedFrame* ownWindow() const { return m_ownWindow.get(); }
+
+    // A press on a widget of ours while the office's window has the keyboard: the keys follow the
+    // click. Nobody else moves the X input focus there: the office's window lies inside ours, and
+    // without a window manager a click moves no focus at all.
+    void pressedOn(QWidget* widget)
+    {
+        if (withKeyboard())
+            takeKeyboardBack(widget->window());
+    }
+
+    bool showsDocument() const { return m_frame || m_ownWindow; }
+
+    // The shown document's frame when the office's window has the keyboard; null otherwise.
+    office::EmbeddedFrame* withKeyboard() const
+    {
+        for (office::EmbeddedFrame* shown : {m_frame.get(), m_ownWindow.get()}) {
+            if (shown && shown->hasKeyboard())
+                return shown;
+        }
+        return nullptr;
+    }
 
 private:
     // In a window of the office's own, with the same interception as in place: its Save and Close
@@ -214,11 +236,12 @@ private:
             takeKeyboardBack();
     }
 
-    // The X input focus was on the office's window, which is gone: without this the keys would go
-    // nowhere until the user clicks into our window.
-    void takeKeyboardBack()
+    // The X input focus was on the office's window, which is gone (or which the user left): without
+    // this the keys would go nowhere until the user clicks into our window.
+    void takeKeyboardBack(QWidget* top = nullptr)
     {
-        QWidget* top = m_owner.window();
+        if (!top)
+            top = m_owner.window();
         if (!top || !top->isVisible())
             return;
         top->activateWindow();
@@ -244,10 +267,42 @@ TMSWordOle::TMSWordOle(QWidget* parent)
     m_emptyPicture.load(QStringLiteral(":/wordhost/books.png"));
     m_host->setPresenter(m_embedding.get());
     connect(m_host, &WordHost::stateChanged, this, &TMSWordOle::stateChanged);
+    qApp->installEventFilter(this);
+}
+
+bool TMSWordOle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType() || !m_embedding->showsDocument())
+        return QWidget::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_embedding->pressedOn(widget);
+        break;
+    case QEvent::Show:
+        // A dialog of ours is about to take the keyboard (its window is not mapped yet): the office's
+        // view gets it back once our window is active again.
+        if (widget->isWindow() && widget->isModal() && widget != window() && m_embedding->withKeyboard())
+            m_keyboardBeforeDialog = true;
+        break;
+    case QEvent::WindowActivate:
+        if (widget == window() && std::exchange(m_keyboardBeforeDialog, false)) {
+            // After Qt has done its part of the activation.
+            QTimer::singleShot(0, this, [this] {
+                if (m_host->State() == stUIActive || m_host->State() == stOpen)
+                    runVerb(kVerbShow);
+            });
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TMSWordOle::~TMSWordOle()
 {
+    qApp->removeEventFilter(this);
     // The document goes before anything the control owns.
     m_host->DestroyDocument();
     m_host->setPresenter(nullptr);
@@ -302,6 +357,8 @@ void TMSWordOle::stateChanged(TDocState state)
 {
     const TDocState before = m_lastState;
     m_lastState = state;
+    if (state < stOpen)
+        m_keyboardBeforeDialog = false;
     update();
     if (state == stUIActive && before != stUIActive) {
         setFocus(Qt::OtherFocusReason);

@@ -191,6 +191,9 @@ Q_SIGNALS:
     void errorOccurred(const QString& message);
 
 protected:
+    // Watches the program's mouse presses: a click on any widget of ours takes the keyboard back
+    // from the office's view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -233,6 +236,8 @@ private:
     QWidget* m_viewArea = nullptr;
     std::unique_ptr<Embedding> m_embedding;
     TDocState m_lastState = stEmpty;
+    // The office's view had the keyboard when a dialog of ours took it.
+    bool m_keyboardBeforeDialog = false;
     // The next activation opens the document in the office's own window (the Open verb).
     bool m_openOnce = false;
 };

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void road_data();
     void road();
     void openingDoesNotFill();
+    void untouchedNewAsksNothing_data();
+    void untouchedNewAsksNothing();
 
 private:
     QByteArray storedBlob(const QString& name);
@@ -186,6 +188,42 @@ void TestDocumentRoad::openingDoesNotFill()
     QCOMPARE(storedBlob(document), stored);
     const QString t = text(f.body(stored));
     QVERIFY2(t.contains(QStringLiteral("Dear {Name_Start}Smith{Name_End}")), qPrintable(t));
+}
+
+void TestDocumentRoad::untouchedNewAsksNothing_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("changed");
+    for (const char* suffix : {"ott", "dotx", "dot"}) {
+        QTest::addRow("%s, untouched", suffix) << suffix << false;
+        QTest::addRow("%s, changed", suffix) << suffix << true;
+    }
+}
+
+// A template with nothing to fill: the office marks what it makes from a Word template as changed,
+// but only the user's changes make Close ask.
+void TestDocumentRoad::untouchedNewAsksNothing()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, changed);
+    const QString caption = QStringLiteral("Untouched ") + QTest::currentDataTag();
+    const QString file =
+        f.makeTemplate(QStringLiteral("untouched-%1-%2.").arg(QTest::currentDataTag()).arg(changed) + suffix,
+                       FlatDoc().paragraph("Nothing to fill"));
+    f.templateRow(caption, 0, 1, file);
+    f.openClient(QStringLiteral("Smith"));
+    const QString document = QStringLiteral("Made ") + QTest::currentDataTag();
+    QVERIFY(f.newDocument(caption, document));
+    QVERIFY(f.word()->State() >= wordhost::stRunning);
+    QVERIFY(f.word()->IsSaved());
+    if (changed) {
+        f.word()->DocumentObject()->appendParagraph(QStringLiteral("Typed by the user"));
+        QTRY_VERIFY(!f.word()->IsSaved());
+        dv::Ui::setNextAnswer(QMessageBox::Yes);
+    }
+    QVERIFY(f.run("DokCloseCmd"));
+    QCOMPARE(f.takeBoxTexts(), changed ? QStringList{"Save changes?"} : QStringList());
+    QCOMPARE(f.stored("Document_Blob", f.documentKey(document)).isNull(), !changed);
 }
 
 DV_DOCUMENTS_TEST_MAIN(TestDocumentRoad)

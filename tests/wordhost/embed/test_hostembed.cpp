@@ -6,6 +6,10 @@
 #include "host/hosttest.h"
 #include "wordhost/office/frame.h"
 #include "wordhost/ui/mswordole.h"
+
+// Before the X11 headers, whose macros clash with Qt's names.
+#include <QTreeWidget>
+
 #include "x11probe.h"
 
 #include <QAction>
@@ -35,6 +39,7 @@ private Q_SLOTS:
     void coversTheControlAndFollowsResizes();
     void filledWhileShown();
     void typedTextAndOurShortcuts();
+    void clickOnOursTakesTheKeyboard();
     void activationRules_data();
     void activationRules();
     void verbs();
@@ -64,6 +69,7 @@ private:
     QVBoxLayout* m_layout = nullptr;
     TMSWordOle* m_control = nullptr;
     QAction* m_save = nullptr;
+    QTreeWidget* m_tree = nullptr;
     QList<Window> m_shownBefore;
 };
 
@@ -82,6 +88,11 @@ void TestHostEmbed::initTestCase()
     m_layout = new QVBoxLayout(m_window.get());
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(new QLabel(QStringLiteral("tool bar")));
+    m_tree = new QTreeWidget;
+    m_tree->setHeaderHidden(true);
+    for (const char* caption : {"first", "second", "third"})
+        m_tree->addTopLevelItem(new QTreeWidgetItem({QLatin1String(caption)}));
+    m_layout->addWidget(m_tree);
     m_layout->addWidget(new QLabel(QStringLiteral("status bar")));
     m_save = new QAction(QStringLiteral("Save"), m_window.get());
     m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
@@ -239,6 +250,35 @@ void TestHostEmbed::typedTextAndOurShortcuts()
     QCOMPARE(saves.count(), 1);
     // Taken from the office: nothing more was typed.
     QVERIFY2(doc->text().endsWith(QLatin1String("typed here")), qPrintable(doc->text()));
+}
+
+// The office's view had the keyboard; a click on a widget of ours takes it back, and the keys go
+// to that widget, not into the document.
+void TestHostEmbed::clickOnOursTakesTheKeyboard()
+{
+    m_control->host().LoadFromBytes(letter(QStringLiteral("Text")));
+    m_control->ActivateDocument();
+    office::Document* doc = m_control->DocumentObject();
+    QVERIFY(doc);
+    QVERIFY(m_control->embeddedFrame()->giveFocus());
+    // Whatever the office still does about its focus is done before the user clicks.
+    m_control->embeddedFrame()->settle();
+    QTest::qWait(200);
+    QCOMPARE(m_x->focusWindow(), Window(officeWindowOf(m_control)));
+
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    const QRect second = m_tree->visualItemRect(m_tree->topLevelItem(1));
+    const QPoint at = m_tree->viewport()->mapTo(m_window.get(), second.center());
+    m_x->click(m_window->winId(), at.x(), at.y());
+    QTRY_COMPARE(m_tree->currentItem(), m_tree->topLevelItem(1));
+    QTRY_COMPARE(m_x->focusWindow(), Window(m_window->winId()));
+    QVERIFY(m_tree->hasFocus());
+    m_x->pressKeys({XK_Down});
+    QTRY_COMPARE(m_tree->currentItem(), m_tree->topLevelItem(2));
+    m_x->type(QStringLiteral("x"));
+    QTest::qWait(200);
+    QCOMPARE(doc->text(), QStringLiteral("Text"));
+    QVERIFY(m_control->IsSaved());
 }
 
 void TestHostEmbed::activationRules_data()
