@@ -44,7 +44,7 @@ void WordHost::ReadBookMarksList()
         try {
             answer = readTemplateFunction(kBookMarksList);
         } catch (const dv::Error& e) {
-            rethrowIfOfficeLost();
+            throwIfOfficeLost(e);
             qCWarning(lcFilling).noquote() << "reading the ties:" << e.message();
         }
         if (!answer)
@@ -63,7 +63,7 @@ bool WordHost::ReadDocReadOnly()
         try {
             answer = readTemplateFunction(kDocReadOnly);
         } catch (const dv::Error& e) {
-            rethrowIfOfficeLost();
+            throwIfOfficeLost(e);
             qCWarning(lcFilling).noquote() << "reading the protection wish:" << e.message();
         }
         m_docReadOnly = answer && filling::answerAsBoolean(*answer);
@@ -171,7 +171,7 @@ void WordHost::StoreTemplateFunctions()
             try {
                 m_doc->setProtectForm(false);
             } catch (const dv::Error& e) {
-                rethrowIfOfficeLost();
+                throwIfOfficeLost(e);
                 qCWarning(lcFilling).noquote() << e.message();
             }
             WriteDocumentFunction(kDocReadOnly, QStringLiteral("1"));
@@ -182,7 +182,7 @@ void WordHost::StoreTemplateFunctions()
             try {
                 WriteDocumentFunction(kBookMarksList, filling::joinedTies(m_bookMarksList));
             } catch (const dv::Error& e) {
-                rethrowIfOfficeLost();
+                throwIfOfficeLost(e);
                 qCWarning(lcFilling).noquote() << "writing the ties:" << e.message();
             }
         }

@@ -53,10 +53,10 @@ QString thisDocumentModule()
     return QStringLiteral("ThisDocument");
 }
 
-void MacroCalls::rethrowIfLost(office::Office& office) const
+void MacroCalls::throwIfLost(office::Office& office, const dv::Error& error) const
 {
     if (m_lost ? m_lost() : !office.isRunning())
-        throw;
+        throw office::OfficeLost::insteadOf(error);
 }
 
 MacroCalls::MacroCalls() = default;
@@ -115,7 +115,7 @@ std::optional<QVariant> MacroCalls::callFilling(office::Office& office, office::
     try {
         result = macros.callMacroFor(target, macrotemplate::macroName(macro), args);
     } catch (const dv::Error& e) {
-        rethrowIfLost(office);
+        throwIfLost(office, e);
         qCWarning(lcFilling).noquote() << macro << "failed:" << e.message();
         return std::nullopt;
     }
@@ -131,7 +131,7 @@ std::optional<QVariant> MacroCalls::callFilling(office::Office& office, office::
                 qCWarning(lcFilling).noquote() << macro << "reported:" << errors.trimmed();
         } catch (const dv::Error& e) {
             // A macro template changed by hand may lack the report.
-            rethrowIfLost(office);
+            throwIfLost(office, e);
             qCDebug(lcFilling).noquote() << "no error report of the macro template:" << e.message();
         }
     }
@@ -154,7 +154,7 @@ void MacroCalls::beginFill(office::Office& office, office::Document& target)
         if (!before.isEmpty())
             qCWarning(lcFilling).noquote() << "the macro template reported:" << before.trimmed();
     } catch (const dv::Error& e) {
-        rethrowIfLost(office);
+        throwIfLost(office, e);
         qCDebug(lcFilling).noquote() << "the macro template fills call by call:" << e.message();
     }
 }
@@ -174,7 +174,7 @@ void MacroCalls::endFill(office::Office& office, office::Document& target)
         if (!errors.isEmpty())
             qCWarning(lcFilling).noquote() << "the macro template reported:" << errors.trimmed();
     } catch (const dv::Error& e) {
-        rethrowIfLost(office);
+        throwIfLost(office, e);
         qCWarning(lcFilling).noquote() << "EndFill failed:" << e.message();
     }
 }
@@ -189,7 +189,7 @@ QStringList MacroCalls::ownProcedures(office::Office& office, office::Document& 
     try {
         return procedureNames(doc);
     } catch (const dv::Error& e) {
-        rethrowIfLost(office);
+        throwIfLost(office, e);
         qCWarning(lcFilling).noquote() << "the document's Basic cannot be read:" << e.message();
         return {};
     }
@@ -207,7 +207,7 @@ void MacroCalls::callHook(office::Office& office, office::Document& doc, const Q
         try {
             doc.setBasicModule(kGuardModule, guardSource(hook));
         } catch (const dv::Error& e) {
-            rethrowIfLost(office);
+            throwIfLost(office, e);
             qCWarning(lcFilling).noquote() << hook << "runs without its error trap:" << e.message();
             guarded = false;
         }
@@ -218,7 +218,7 @@ void MacroCalls::callHook(office::Office& office, office::Document& doc, const Q
             else
                 doc.callMacro(thisDocumentModule() + QLatin1Char('.') + hook);
         } catch (const dv::Error& e) {
-            rethrowIfLost(office);
+            throwIfLost(office, e);
             failure = e.message();
         }
         if (guarded)
@@ -229,7 +229,7 @@ void MacroCalls::callHook(office::Office& office, office::Document& doc, const Q
         if (isFilling(doc))
             beginFill(office, doc);
     } catch (const dv::Error& e) {
-        rethrowIfLost(office);
+        throwIfLost(office, e);
         qCWarning(lcFilling).noquote() << hook << "failed:" << e.message();
     }
 }
@@ -245,7 +245,7 @@ std::optional<QString> MacroCalls::readFunction(office::Office& office, office::
             qCWarning(lcFilling).noquote() << "the function" << name << "gave no answer";
         }
     } catch (const dv::Error& e) {
-        rethrowIfLost(office);
+        throwIfLost(office, e);
         qCWarning(lcFilling).noquote() << "the function" << name << "failed:" << e.message();
     }
     try {
@@ -253,7 +253,7 @@ std::optional<QString> MacroCalls::readFunction(office::Office& office, office::
         if (property.isValid())
             return property.toString();
     } catch (const dv::Error& e) {
-        rethrowIfLost(office);
+        throwIfLost(office, e);
         qCWarning(lcFilling).noquote() << "the property" << name << "cannot be read:" << e.message();
     }
     return std::nullopt;

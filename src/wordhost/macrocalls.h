@@ -4,6 +4,8 @@
 // template's own document with the target as first argument), the After… hooks of a document's
 // own template, and the generated functions BookMarksList and DocReadOnly.
 
+#include "common/error.h"
+
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QString>
@@ -80,8 +82,8 @@ public:
 
 private:
     office::Document& macroTemplate(office::Office& office);
-    // Rethrows the caught error when the office has ended.
-    void rethrowIfLost(office::Office& office) const;
+    // Raises OfficeLost when the office has ended.
+    void throwIfLost(office::Office& office, const dv::Error& error) const;
 
     QString m_path;
     std::unique_ptr<office::Document> m_macros;

@@ -189,10 +189,10 @@ bool WordHost::officeLost() const
     return m_doc && m_office->processId() != m_docPid;
 }
 
-void WordHost::rethrowIfOfficeLost() const
+void WordHost::throwIfOfficeLost(const dv::Error& error) const
 {
     if (officeLost())
-        throw;
+        throw office::OfficeLost::insteadOf(error);
 }
 
 void WordHost::dropIfOfficeLost()
@@ -455,7 +455,7 @@ void WordHost::prepareDocument()
         try {
             m_doc->setProtectForm(false);
         } catch (const dv::Error& e) {
-            rethrowIfOfficeLost();
+            throwIfOfficeLost(e);
             qCWarning(lcHost).noquote() << e.message();
         }
     }
@@ -478,7 +478,7 @@ void WordHost::prepareDocument()
             if (!m_doc->protectForm())
                 m_doc->setProtectForm(true);
         } catch (const dv::Error& e) {
-            rethrowIfOfficeLost();
+            throwIfOfficeLost(e);
             qCWarning(lcHost).noquote() << e.message();
         }
     }

@@ -208,9 +208,8 @@ private:
     void dropIfOfficeLost();
     // Whether the office that holds the running document has ended (or was started anew).
     bool officeLost() const;
-    // Rethrows the caught error when the office has ended: a step that ignores failures must not
-    // ignore that one.
-    void rethrowIfOfficeLost() const;
+    // A step that ignores its failures must not ignore the office's end: raises OfficeLost then.
+    void throwIfOfficeLost(const dv::Error& error) const;
     template <class F> void watchingOffice(F&& f);
 
     office::Office* m_office = nullptr;
@@ -252,16 +251,17 @@ template <class F> void WordHost::watchingOffice(F&& f)
 {
     try {
         f();
+    } catch (const office::OfficeLost&) {
+        if (officeLost())
+            dropIfOfficeLost();
+        throw;
     } catch (const dv::Error& e) {
         if (!officeLost())
             throw;
         dropIfOfficeLost();
         // A call that met an office started anew meanwhile says less than this.
-        if (e.message().contains(QLatin1String("ended")))
-            throw;
         qCWarning(lcHost).noquote() << "the office ended:" << e.message();
-        throw dv::Error(QStringLiteral("The office ended unexpectedly while it held the document; the next "
-                                       "office operation starts a new office."));
+        throw office::OfficeLost::insteadOf(e);
     }
 }
 

@@ -166,6 +166,9 @@ struct Office::Private
             const QString reason = messageOf(cppu::getCaughtException());
             discard();
             throw dv::Error(QStringLiteral("The office could not be started: %1").arg(reason));
+        } catch (const OfficeLost& e) {
+            discard();
+            throw OfficeLost(QStringLiteral("The office could not be started: %1").arg(e.message()));
         } catch (const dv::Error& e) {
             discard();
             throw dv::Error(QStringLiteral("The office could not be started: %1").arg(e.message()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wordhost/office/document.h"
+#include "wordhost/office/errors.h"
 
 #include <QByteArray>
 #include <QString>

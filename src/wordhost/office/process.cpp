@@ -1,5 +1,7 @@
 #include "wordhost/office/process.h"
 
+#include "wordhost/office/errors.h"
+
 #include "common/error.h"
 #include "wordhost/office/unoutil.h"
 
@@ -152,7 +154,7 @@ Reference<css::uno::XComponentContext> OfficeProcess::connect(std::chrono::stead
             const QString tail = logTail();
             if (!tail.isEmpty())
                 qCWarning(lcOffice).noquote() << "the office ended during its start; its output:\n" << tail;
-            throw dv::Error(QStringLiteral("The office ended during its start (%1).")
+            throw OfficeLost(QStringLiteral("The office ended during its start (%1).")
                                 .arg(m_process.exitStatus() == QProcess::CrashExit
                                          ? QStringLiteral("it crashed")
                                          : QStringLiteral("exit code %1").arg(code)));

@@ -1,5 +1,7 @@
 #include "wordhost/office/unoutil.h"
 
+#include "wordhost/office/errors.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUrl>
@@ -235,10 +237,10 @@ bool isConnectionLost(const Any& exception)
 void throwLost(const Session& session, const QString& doing)
 {
     if (session.shutDown) {
-        throw dv::Error(
+        throw OfficeLost(
             QStringLiteral("The office was shut down before %1; the document is no longer open.").arg(doing));
     }
-    throw dv::Error(QStringLiteral("The office ended unexpectedly while %1; "
+    throw OfficeLost(QStringLiteral("The office ended unexpectedly while %1; "
                                    "the next office operation starts a new office.")
                         .arg(doing));
 }

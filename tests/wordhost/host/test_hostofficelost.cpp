@@ -163,7 +163,8 @@ void TestHostOfficeLost::killedWhileTheDocumentRuns()
     const QByteArray filled = host->SaveToBytes();
     host->DocumentObject()->appendParagraph(QStringLiteral("lost with the office"));
     killOffice();
-    DV_EXPECT_ERROR(host->SaveToBytes(), "ended");
+    // Told by its type, not by its words: callers that ignore other failures must not ignore this.
+    QVERIFY_THROWS_EXCEPTION(office::OfficeLost, host->SaveToBytes());
     QCOMPARE(host->State(), wordhost::stLoaded);
     // What was stored last is there; closing and discarding work without an office.
     QCOMPARE(host->SaveToBytes(), filled);
