@@ -1,26 +1,160 @@
 #pragma once
 
+// The DB page (TabDB), the database designer: the designer tree TreeDB with its filter on the left,
+// on the right the sub-page that fits the selected node: TabFields for tables and fields, TabQueries
+// and TabLinks for stored queries and link lists. Every edit stays pending on the page until Save,
+// which runs it through the design steps as one transaction.
+
 #include "pagekit/page.h"
 
+#include <array>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QSpinBox;
 class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace dv {
 
-// The DB page (TabDB)
+class TreeFilterControl;
+struct TTreeDBData;
+
 class DatabasePage : public Page
 {
     Q_OBJECT
 public:
+    enum SubPage
+    {
+        FieldsTab = 0,  // TabFields
+        QueriesTab = 1, // TabQueries
+        LinksTab = 2,   // TabLinks
+    };
+    // A node's kind is its image.
+    enum Image
+    {
+        TablesRootImage = 0,
+        TableImage = 5,
+        FieldImage = 6,
+        QueryImage = 7,
+        LinkImage = 8,
+        QueriesRootImage = 13,
+        LinksRootImage = 14,
+        QueryFolderImage = 22,
+        LinkFolderImage = 24,
+    };
+    // The change marks (ChangedProps), by the tag of the editor that sets them.
+    enum Mark
+    {
+        MarkTableName = 0,
+        MarkFieldName = 1,
+        MarkType = 2,
+        MarkSize = 3,
+        MarkProfiles = 4,
+        MarkLinkTable = 5,
+        MarkLinkField = 6,
+        MarkQueryName = 8,
+        MarkQueryText = 9,
+        MarkLinkName = 10,
+        MarkLinkText = 11,
+    };
+
     explicit DatabasePage(PageHost& host, QWidget* parent = nullptr);
+    ~DatabasePage() override;
 
     QString pageName() const override { return QStringLiteral("&Database"); }
     int helpContext() const override { return 3; }
     int subPage() const override;
-    void enter() override;
-    void leave() override;
+    void enter() override { InitDB(); }
+    void leave() override { UninitDB(); }
+
+    bool commandEnabled(Command c) override;
+    void runCommand(Command c) override;
+    QTreeWidget* moveTree() override { return TreeDB; }
+    void selectByKey(qint64 key) override;
+
+    void InitDB();
+    void UninitDB();
+    void BuildTreeDB();
+    void TreeDBChange(QTreeWidgetItem* node);
+    // True while the selection may not move: an edit or a new node is pending.
+    bool TreeDBChanging() const;
+    void ChangeFields(QTreeWidgetItem* node);
+    void TablePropChange(QObject* sender);
+    void CTableLinkChange();
+    void CFieldLinkChange();
+    void CancelFieldChanges();
+    // Save on TabFields: the edits of the selected table or field as one transaction. On failure the
+    // archive, the records and the marks stay as they were.
+    void ApplyFieldChanges();
+    QString MakeUniqueTableName(const QString& base);
+    QString MakeUniqueFieldName(qint64 table, const QString& base);
+    void NewTable();
+    void NewField();
+    void DeleteTableOrField();
+
+    void BuildListProfiles(qint64 field);
+    void ListProfilesClick();
+
+    bool propsChanged() const { return PropsChanged; }
+    bool anythingPending() const;
 
 private:
-    QStackedWidget* PageDB;
+    void buildLayout();
+    QWidget* buildTabFields();
+    void selectNode(QTreeWidgetItem* node);
+    QTreeWidgetItem* selectedNode() const;
+    bool saveEnabled() const;
+    void runSave();
+    void runCancel();
+    void clearMarks(int from, int to);
+    void fillTypeBox();
+    void showSize(int size, bool text);
+    void fillTableLinks();
+    void fillFieldLinks(qint64 table);
+    void showLink(qint64 target);
+    void loadField(QTreeWidgetItem* node, TTreeDBData& record);
+    void normaliseName(QLineEdit* edit);
+
+    QTreeWidget* TreeDB = nullptr;
+    QLineEdit* EFieldFilter = nullptr;
+    TreeFilterControl* m_filter = nullptr;
+    QStackedWidget* PageDB = nullptr;
+
+    // TabFields
+    QGroupBox* GBTableName = nullptr;
+    QLineEdit* EditTableName = nullptr;
+    QWidget* PanelFieldinfo = nullptr;
+    QLineEdit* EditFieldName = nullptr;
+    QComboBox* ComboFieldType = nullptr;
+    QGroupBox* GroupSize = nullptr;
+    QSpinBox* UpDownSize = nullptr;
+    QLineEdit* EditFileldSize = nullptr;
+    QGroupBox* GroupLink = nullptr;
+    QComboBox* CTableLink = nullptr;
+    QComboBox* CFieldLink = nullptr;
+    QLineEdit* ProfileName = nullptr;
+    QListWidget* ListProfiles = nullptr;
+
+    // The profile list as last loaded: key, caption and tick of each item.
+    struct ProfileItem
+    {
+        qint64 key = 0;
+        QString caption;
+        bool ticked = false;
+    };
+    QList<ProfileItem> ListProfilesOld;
+
+    bool PropsChanged = false;
+    bool NewTablePending = false;
+    bool NewItemPending = false;
+    bool NewFolderPending = false;
+    std::array<bool, 12> ChangedProps{};
 };
 
 } // namespace dv
