@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -50,12 +51,13 @@ void DatabasePage::buildLayout()
     PageDB = new QStackedWidget(split);
     PageDB->setObjectName(QStringLiteral("PageDB"));
     PageDB->addWidget(buildTabFields());
-    for (const char* name : {"TabQueries", "TabLinks"}) {
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QLatin1String(name));
-        PageDB->addWidget(sheet);
-    }
+    PageDB->addWidget(buildTabQueries());
+    PageDB->addWidget(buildTabLinks());
     PageDB->setCurrentIndex(FieldsTab);
+    for (const FunctionEditors* e : {&m_queryEditors, &m_linkEditors}) {
+        connect(e->name, &QLineEdit::textChanged, this, [this, w = e->name] { EditFunctionChange(w); });
+        connect(e->text, &QPlainTextEdit::textChanged, this, [this, w = e->text] { EditFunctionChange(w); });
+    }
 
     layOutSplitPage(this, split, treePanel, PageDB);
 
@@ -224,12 +226,12 @@ void DatabasePage::TreeDBChange(QTreeWidgetItem* node)
     case QueryImage:
     case QueriesRootImage:
     case QueryFolderImage:
-        PageDB->setCurrentIndex(QueriesTab);
+        ChangeQuery(node);
         break;
     case LinkImage:
     case LinksRootImage:
     case LinkFolderImage:
-        PageDB->setCurrentIndex(LinksTab);
+        ChangeLink(node);
         break;
     default:
         break;
@@ -250,13 +252,17 @@ bool DatabasePage::commandEnabled(Command c)
     const bool save = saveEnabled();
     switch (c) {
     case Command::NewFolder:
-        return !save && subPage() == FieldsTab;
+        return !save;
     case Command::New:
-        return !save && dbRecord(node) && subPage() == FieldsTab &&
-               (image == TableImage || image == FieldImage);
+        return !save && dbRecord(node) &&
+               QList<int>{TableImage, FieldImage, QueryImage, LinkImage, QueriesRootImage, LinksRootImage,
+                          QueryFolderImage, LinkFolderImage}
+                   .contains(image);
     case Command::Delete:
-        return !save && dbRecord(node) && subPage() == FieldsTab &&
-               (image == TableImage || (image == FieldImage && node->childCount() == 0));
+        // A table goes with its fields; a folder only once it is empty. Link folders stay.
+        return !save && dbRecord(node) &&
+               QList<int>{TableImage, FieldImage, QueryImage, LinkImage, QueryFolderImage}.contains(image) &&
+               (image == TableImage || node->childCount() == 0);
     case Command::Save:
     case Command::Cancel:
         return save;
@@ -269,15 +275,25 @@ bool DatabasePage::commandEnabled(Command c)
 
 void DatabasePage::runCommand(Command c)
 {
+    const bool fields = subPage() == FieldsTab;
     switch (c) {
     case Command::NewFolder:
-        NewTable();
+        if (fields)
+            NewTable();
+        else
+            NewFunction(true);
         break;
     case Command::New:
-        NewField();
+        if (fields)
+            NewField();
+        else
+            NewFunction(false);
         break;
     case Command::Delete:
-        DeleteTableOrField();
+        if (fields)
+            DeleteTableOrField();
+        else
+            DeleteFunction();
         break;
     case Command::Save:
         runSave();
@@ -299,6 +315,10 @@ void DatabasePage::runSave()
 {
     if (subPage() == FieldsTab)
         ApplyFieldChanges();
+    else if (subPage() == QueriesTab)
+        SaveQuery();
+    else
+        SaveLink();
     NewTablePending = NewItemPending = NewFolderPending = PropsChanged = false;
     if (!selectedNode())
         selectNode(treemoves::firstNode(TreeDB));
@@ -315,6 +335,10 @@ void DatabasePage::runCancel()
         parent = node->parent();
     if (subPage() == FieldsTab)
         CancelFieldChanges();
+    else if (subPage() == QueriesTab)
+        CancelQuery();
+    else
+        CancelLink();
     PropsChanged = NewTablePending = NewItemPending = NewFolderPending = false;
     if (newNode)
         selectNode(parent);

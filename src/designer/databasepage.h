@@ -10,6 +10,9 @@
 #include <array>
 
 class QComboBox;
+class QFileSystemModel;
+class QListView;
+class QTreeView;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -98,6 +101,23 @@ public:
     void NewField();
     void DeleteTableOrField();
 
+    // TabQueries and TabLinks
+    void ChangeQuery(QTreeWidgetItem* node);
+    void ChangeLink(QTreeWidgetItem* node);
+    void EditFunctionChange(QObject* sender);
+    void InsertHelpText(const QString& text);
+    void AddLinkFile(const QString& path);
+    QString MakeUniqueQueryName(const QString& base);
+    QString MakeUniqueLinkName(const QString& base);
+    void NewFunction(bool folder);
+    void SaveQuery();
+    void SaveLink();
+    void CancelQuery();
+    void CancelLink();
+    void DeleteFunction();
+    // The file browser of TabLinks shows this folder.
+    void showLinkFolder(const QString& folder);
+
     void BuildListProfiles(qint64 field);
     void ListProfilesClick();
 
@@ -120,6 +140,33 @@ private:
     void showLink(qint64 target);
     void loadField(QTreeWidgetItem* node, TTreeDBData& record);
     void normaliseName(QLineEdit* edit);
+    // The editors of one kind of function: queries on TabQueries, link lists on TabLinks.
+    struct FunctionEditors
+    {
+        QLineEdit* name = nullptr;
+        QPlainTextEdit* text = nullptr;
+        QGroupBox* textGroup = nullptr;
+        int nameMark = 0;
+        bool queries = true;
+    };
+    QWidget* buildTabQueries();
+    QWidget* buildTabLinks();
+    QGroupBox* buildFileBrowser();
+    FunctionEditors& editorsOf(bool queries) { return queries ? m_queryEditors : m_linkEditors; }
+    void changeFunction(QTreeWidgetItem* node, FunctionEditors& editors);
+    void saveFunction(FunctionEditors& editors);
+    void cancelFunction(FunctionEditors& editors);
+    QString makeUniqueFunctionName(qint64 table, const QString& base);
+
+    FunctionEditors m_queryEditors;
+    FunctionEditors m_linkEditors;
+    QListWidget* ListHelp = nullptr;
+    QLineEdit* EditFileName = nullptr;
+    QListView* FList = nullptr;
+    QTreeView* DirList = nullptr;
+    QComboBox* DriveList = nullptr;
+    QFileSystemModel* m_files = nullptr;
+    QFileSystemModel* m_folders = nullptr;
 
     QTreeWidget* TreeDB = nullptr;
     QLineEdit* EFieldFilter = nullptr;

@@ -12,6 +12,7 @@
 
 #include "../archive/archivefixture.h"
 #include "../common/pagefixture.h"
+#include "designer/databasepage.h"
 #include "designer/steps/functions.h"
 #include "designer/steps/profiles.h"
 #include "designer/steps/tables.h"

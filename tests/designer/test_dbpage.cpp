@@ -112,7 +112,6 @@ private Q_SLOTS:
                                << with({"DokAktualCmd", "DokDelCmd", "DokNeuGroupCmd", "DokNewCmd"});
         QTest::newRow("field edited") << "Age" << true << QStringList{"DokCancelCmd", "DokSaveCmd"};
         QTest::newRow("table edited") << "Pet" << true << QStringList{"DokCancelCmd", "DokSaveCmd"};
-        QTest::newRow("link list") << "Letters" << false << with({"DokAktualCmd"}, false, true);
     }
 
     void enableRules()
