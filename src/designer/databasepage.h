@@ -7,8 +7,11 @@
 
 #include "pagekit/page.h"
 
+#include <QHash>
+
 #include <array>
 
+class QAction;
 class QComboBox;
 class QFileSystemModel;
 class QListView;
@@ -120,6 +123,14 @@ public:
 
     void BuildListProfiles(qint64 field);
     void ListProfilesClick();
+    void ListProfilesClickCheck(QListWidgetItem* item);
+    // True when the key was taken.
+    bool ListProfilesKeyDown(int key);
+    void ProfileNameChange();
+    void ProfileAddExecute();
+    void ProfileDelExecute();
+    void ProfileChkExecute();
+    QString MakeUniqueListName(const QString& base) const;
 
     bool propsChanged() const { return PropsChanged; }
     bool anythingPending() const;
@@ -149,6 +160,12 @@ private:
         int nameMark = 0;
         bool queries = true;
     };
+    QGroupBox* buildProfilePanel();
+    // The profile list's part of Save, inside its transaction: the profiles added, renamed and
+    // removed in the list, and the field's ticks. Returns the keys the added profiles got, by row.
+    QHash<int, qint64> applyProfiles(qint64 field);
+    void profilesSaved(const QHash<int, qint64>& added);
+    void cancelProfiles();
     QWidget* buildTabQueries();
     QWidget* buildTabLinks();
     QGroupBox* buildFileBrowser();
@@ -187,6 +204,11 @@ private:
     QComboBox* CFieldLink = nullptr;
     QLineEdit* ProfileName = nullptr;
     QListWidget* ListProfiles = nullptr;
+    QAction* ProfileAdd = nullptr;
+    QAction* ProfileDel = nullptr;
+    QAction* ProfileChk = nullptr;
+    // Keys of profiles added in the list and not yet saved count down from here.
+    qint64 m_nextNewProfile = -1;
 
     // The profile list as last loaded: key, caption and tick of each item.
     struct ProfileItem

@@ -7,7 +7,6 @@
 #include "archive/engine.h"
 #include "designer/steps/design.h"
 #include "designer/steps/names.h"
-#include "designer/steps/profiles.h"
 #include "designer/steps/step.h"
 #include "designer/steps/tables.h"
 #include "pagekit/application.h"
@@ -123,14 +122,7 @@ QWidget* DatabasePage::buildTabFields()
     linkLayout->addWidget(group(QStringLiteral("Table / Query / Link"), nullptr, CTableLink));
     linkLayout->addWidget(group(QStringLiteral("Field"), nullptr, CFieldLink));
 
-    ProfileName = new QLineEdit;
-    ProfileName->setObjectName(QStringLiteral("ProfileName"));
-    ListProfiles = named(new QListWidget, "ListProfiles", MarkProfiles);
-    auto* profiles = new QGroupBox(QStringLiteral("Profiles"));
-    profiles->setObjectName(QStringLiteral("GBProfiles"));
-    auto* profilesLayout = new QVBoxLayout(profiles);
-    profilesLayout->addWidget(group(QStringLiteral("Name"), nullptr, ProfileName));
-    profilesLayout->addWidget(ListProfiles, 1);
+    QGroupBox* profiles = buildProfilePanel();
 
     auto* fieldColumn = new QVBoxLayout;
     fieldColumn->addWidget(group(QStringLiteral("Field"), "GBFieldName", EditFieldName));
@@ -162,18 +154,6 @@ QWidget* DatabasePage::buildTabFields()
     connect(UpDownSize, &QSpinBox::valueChanged, this, changed(UpDownSize));
     connect(CTableLink, &QComboBox::activated, this, changed(CTableLink));
     connect(CFieldLink, &QComboBox::activated, this, changed(CFieldLink));
-    connect(ListProfiles, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (host().Updating)
-            return;
-        // "All" holds every field: its tick stays.
-        if (ListProfiles->row(item) == 0) {
-            QScopedValueRollback<bool> updating(host().Updating, true);
-            item->setCheckState(Qt::Checked);
-            return;
-        }
-        runGuarded([this] { TablePropChange(ListProfiles); });
-    });
-    connect(ListProfiles, &QListWidget::currentRowChanged, this, [this] { ListProfilesClick(); });
     return tab;
 }
 
@@ -461,18 +441,9 @@ void DatabasePage::ApplyFieldChanges()
             change.link = link;
     }
     const bool fieldChanged = change.name || change.type || change.link;
-    QList<QPair<qint64, bool>> ticks; // profile key, ticked
-    if (image == FieldImage && ChangedProps[MarkProfiles]) {
-        for (int i = 1; i < ListProfiles->count(); ++i) {
-            const qint64 key = ListProfiles->item(i)->data(Qt::UserRole).toLongLong();
-            const bool ticked = ListProfiles->item(i)->checkState() == Qt::Checked;
-            for (const ProfileItem& old : ListProfilesOld)
-                if (old.key == key && old.ticked != ticked)
-                    ticks.append({key, ticked});
-        }
-    }
-
+    const bool profiles = image == FieldImage && ChangedProps[MarkProfiles];
     qint64 newKey = 0;
+    QHash<int, qint64> addedProfiles;
     const design::Rebuilds rebuilds = renameTable || change.type ? design::Rebuilds::Yes : design::Rebuilds::No;
     design::runStep(db, rebuilds, [&] {
         if (NewTablePending && image == TableImage) {
@@ -486,8 +457,8 @@ void DatabasePage::ApplyFieldChanges()
         const qint64 field = newKey && image == FieldImage ? newKey : record->ID;
         if (fieldChanged)
             design::changeField(db, field, change);
-        for (const auto& [profile, ticked] : ticks)
-            design::setFieldInProfile(db, profile, field, ticked);
+        if (profiles)
+            addedProfiles = applyProfiles(field);
     });
 
     // The archive holds the edits: the records follow.
@@ -525,10 +496,8 @@ void DatabasePage::ApplyFieldChanges()
         }
         if (change.link)
             record->ID_FieldLink = qint32(*change.link);
-        for (ProfileItem& old : ListProfilesOld)
-            for (const auto& [profile, ticked] : ticks)
-                if (old.key == profile)
-                    old.ticked = ticked;
+        if (profiles)
+            profilesSaved(addedProfiles);
     }
     clearMarks(MarkTableName, 7);
 }
@@ -551,13 +520,8 @@ void DatabasePage::CancelFieldChanges()
                 ComboFieldType->setCurrentIndex(kind ? int(*kind) : -1);
                 showSize(record->FieldSize, kind == design::FieldKind::Text);
             }
-            if (ChangedProps[MarkProfiles]) {
-                for (int i = 0; i < ListProfiles->count() && i < ListProfilesOld.size(); ++i) {
-                    ListProfiles->item(i)->setText(ListProfilesOld[i].caption);
-                    ListProfiles->item(i)->setCheckState(ListProfilesOld[i].ticked ? Qt::Checked : Qt::Unchecked);
-                }
-                ListProfiles->setCurrentRow(0);
-            }
+            if (ChangedProps[MarkProfiles])
+                cancelProfiles();
             if (ChangedProps[MarkLinkTable] || ChangedProps[MarkLinkField])
                 showLink(record->ID_FieldLink);
         }
