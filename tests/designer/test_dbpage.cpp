@@ -9,6 +9,10 @@
 #include <QClipboard>
 #include <QMenu>
 
+#include "clients/datasheet/datasheet.h"
+#include "clients/datasheet/datasheetrow.h"
+#include "resolver/DB2List.h"
+
 using dv::Command;
 
 class TestDbPage : public QObject
@@ -456,6 +460,35 @@ private Q_SLOTS:
         QCOMPARE(f->selected(), QStringLiteral("Tables"));
         QCOMPARE(f->pageDB()->currentIndex(), 0);
         QVERIFY(f->node(yes ? QStringLiteral("Years") : QStringLiteral("Age")));
+    }
+
+    // A field made here is on the client's data sheet and answered by the resolver at once, without
+    // a restart: both read the design anew.
+    void newFieldReachesSheetAndResolver()
+    {
+        const qint64 anna = f->addClient(QStringLiteral("Anna"));
+        f->pick(QStringLiteral("Person"));
+        QVERIFY(f->run("DokNewCmd"));
+        DbPageFixture::type(f->fieldName(), "Legs");
+        DbPageFixture::choose(f->typeBox(), QStringLiteral("Integer"));
+        QVERIFY(f->run("DokSaveCmd"));
+        const qint64 legs = f->scalar(QStringLiteral("SELECT ID_Field FROM Fields WHERE Field_Name='Legs'")).toLongLong();
+        QVERIFY(legs > 0);
+        f->exec("INSERT INTO Person (ID, Legs) VALUES (:ID, 4)", {{"ID", anna}});
+
+        QVERIFY(f->run("Documents"));
+        DbPageFixture::pickIn(f->child<QTreeWidget>("TreeClients"), QStringLiteral("Anna"));
+        DbPageFixture::choose(f->child<QComboBox>("CProfiles"), QStringLiteral("All"));
+        QStringList titles;
+        for (dv::TMyGrid* row : f->child<dv::TDataSheet>("ClientScroll")->rowsOnScreen())
+            titles << row->Title();
+        QVERIFY2(titles.contains(QStringLiteral("Legs")), qPrintable(titles.join(u',')));
+
+        resolver::TDB2List& resolver = f->window->valueResolver();
+        resolver.InList().clear();
+        resolver.InList().append(QStringLiteral("Legs=") + QString::number(legs));
+        resolver.SetActive(true);
+        QCOMPARE(resolver.OutList().value(QStringLiteral("Legs")), QStringLiteral("4"));
     }
 
     void popupMenu()
