@@ -173,7 +173,6 @@ private:
     void changeFunction(QTreeWidgetItem* node, FunctionEditors& editors);
     void saveFunction(FunctionEditors& editors);
     void cancelFunction(FunctionEditors& editors);
-    QString makeUniqueFunctionName(qint64 table, const QString& base);
 
     FunctionEditors m_queryEditors;
     FunctionEditors m_linkEditors;

@@ -6,6 +6,7 @@
 #include "archive/catalogue.h"
 #include "archive/engine.h"
 #include "common/stringlist.h"
+#include "designer/designwidgets.h"
 #include "designer/steps/profiles.h"
 #include "pagekit/application.h"
 #include "trees/treeview.h"
@@ -90,10 +91,7 @@ QGroupBox* DatabasePage::buildProfilePanel()
     auto* box = new QGroupBox(QStringLiteral("Profiles"));
     box->setObjectName(QStringLiteral("GBProfiles"));
     auto* layout = new QVBoxLayout(box);
-    auto* nameBox = new QGroupBox(QStringLiteral("Name"));
-    auto* nameLayout = new QHBoxLayout(nameBox);
-    nameLayout->addWidget(ProfileName);
-    layout->addWidget(nameBox);
+    layout->addWidget(designwidgets::group(QStringLiteral("Name"), nullptr, ProfileName));
     layout->addWidget(ListProfiles, 1);
     layout->addWidget(panel);
 
@@ -220,11 +218,7 @@ QString DatabasePage::MakeUniqueListName(const QString& base) const
     QStringList taken;
     for (int i = 0; i < ListProfiles->count(); ++i)
         taken << ListProfiles->item(i)->text();
-    for (int n = 1;; ++n) {
-        const QString name = base + QString::number(n);
-        if (!taken.contains(name, Qt::CaseInsensitive))
-            return name;
-    }
+    return designwidgets::uniqueName(base, taken);
 }
 
 // The new profile's key is drawn by the step that makes it, at Save.

@@ -5,6 +5,7 @@
 
 #include "archive/catalogue.h"
 #include "archive/engine.h"
+#include "designer/designwidgets.h"
 #include "designer/steps/design.h"
 #include "designer/steps/names.h"
 #include "designer/steps/step.h"
@@ -29,6 +30,8 @@
 
 namespace dv {
 
+using namespace designwidgets;
+
 namespace {
 
 // Drops the keys that names may not hold, before they reach the editor.
@@ -48,33 +51,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-QGroupBox* group(const QString& caption, const char* name, QWidget* content)
-{
-    auto* box = new QGroupBox(caption);
-    if (name)
-        box->setObjectName(QLatin1String(name));
-    auto* layout = new QHBoxLayout(box);
-    layout->addWidget(content, 1);
-    return box;
-}
-
-template <class W> W* named(W* w, const char* name, int tag)
-{
-    w->setObjectName(QLatin1String(name));
-    w->setProperty("Tag", tag);
-    return w;
-}
-
-// base followed by the smallest number from 1 that makes a name none of taken has, in any case.
-QString uniqueName(const QString& base, const QStringList& taken)
-{
-    for (int n = 1;; ++n) {
-        const QString name = base + QString::number(n);
-        if (!taken.contains(name, Qt::CaseInsensitive))
-            return name;
-    }
-}
 
 QStringList column(const archive::RowSet& rows, int c)
 {

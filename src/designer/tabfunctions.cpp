@@ -6,6 +6,7 @@
 
 #include "archive/catalogue.h"
 #include "archive/engine.h"
+#include "designer/designwidgets.h"
 #include "designer/steps/design.h"
 #include "designer/steps/functions.h"
 #include "designer/steps/step.h"
@@ -31,6 +32,8 @@
 #include <QVBoxLayout>
 
 namespace dv {
+
+using namespace designwidgets;
 
 namespace {
 
@@ -68,23 +71,6 @@ const char* const HelpItems[] = {
     ">=",
     "<=",
 };
-
-QGroupBox* group(const QString& caption, const char* name, QWidget* content)
-{
-    auto* box = new QGroupBox(caption);
-    if (name)
-        box->setObjectName(QLatin1String(name));
-    auto* layout = new QHBoxLayout(box);
-    layout->addWidget(content, 1);
-    return box;
-}
-
-template <class W> W* named(W* w, const char* name, int tag)
-{
-    w->setObjectName(QLatin1String(name));
-    w->setProperty("Tag", tag);
-    return w;
-}
 
 bool isFolderImage(int image)
 {
@@ -290,30 +276,14 @@ void DatabasePage::AddLinkFile(const QString& path)
 
 // ---- New and New folder ----
 
-QString DatabasePage::makeUniqueFunctionName(qint64 table, const QString& base)
-{
-    archive::ParamList p;
-    p.set(QStringLiteral("ID_Table"), table);
-    const archive::RowSet rows =
-        host().connection().select(QString::fromLatin1(archive::SqlSelectTableFields), p);
-    QStringList taken;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        taken << rows.at(r, 1).toString();
-    for (int n = 1;; ++n) {
-        const QString name = base + QString::number(n);
-        if (!taken.contains(name, Qt::CaseInsensitive))
-            return name;
-    }
-}
-
 QString DatabasePage::MakeUniqueQueryName(const QString& base)
 {
-    return makeUniqueFunctionName(design::kQueryTable, base);
+    return MakeUniqueFieldName(design::kQueryTable, base);
 }
 
 QString DatabasePage::MakeUniqueLinkName(const QString& base)
 {
-    return makeUniqueFunctionName(design::kLinksTable, base);
+    return MakeUniqueFieldName(design::kLinksTable, base);
 }
 
 void DatabasePage::NewFunction(bool folder)

@@ -122,3 +122,18 @@ struct DbPageFixture : FreshArchive, PageWindow
         return QStringLiteral("<none>");
     }
 };
+
+// Each test function runs on a window of its own: opened in init(), closed in cleanup() with
+// nothing left pending.
+inline void openDbPage(std::unique_ptr<DbPageFixture>& f)
+{
+    f = std::make_unique<DbPageFixture>();
+    f->start();
+}
+inline void closeDbPage(std::unique_ptr<DbPageFixture>& f)
+{
+    if (f && f->window)
+        f->window->runCommand(dv::Command::Cancel);
+    f.reset();
+    dv::Ui::reset();
+}

@@ -32,19 +32,8 @@ class TestDbFunctions : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        f = std::make_unique<DbPageFixture>();
-        f->start();
-    }
-
-    void cleanup()
-    {
-        if (f && f->window)
-            f->window->runCommand(Command::Cancel);
-        f.reset();
-        dv::Ui::reset();
-    }
+    void init() { openDbPage(f); }
+    void cleanup() { closeDbPage(f); }
 
     void nodeIsShown()
     {

@@ -22,19 +22,8 @@ class TestDbPage : public QObject
     std::unique_ptr<DbPageFixture> f;
 
 private Q_SLOTS:
-    void init()
-    {
-        f = std::make_unique<DbPageFixture>();
-        f->start();
-    }
-
-    void cleanup()
-    {
-        if (f && f->window)
-            f->window->runCommand(Command::Cancel);
-        f.reset();
-        dv::Ui::reset();
-    }
+    void init() { openDbPage(f); }
+    void cleanup() { closeDbPage(f); }
 
     void treeHasThreeRoots()
     {

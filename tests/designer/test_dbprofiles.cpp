@@ -37,21 +37,14 @@ class TestDbProfiles : public QObject
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<DbPageFixture>();
-        f->start();
+        openDbPage(f);
         if (QTest::currentTestFailed())
             return;
         f->pick(QStringLiteral("Age"));
         list()->setFocus();
     }
 
-    void cleanup()
-    {
-        if (f && f->window)
-            f->window->runCommand(Command::Cancel);
-        f.reset();
-        dv::Ui::reset();
-    }
+    void cleanup() { closeDbPage(f); }
 
     void allIsFirstAndFixed()
     {
