@@ -252,6 +252,7 @@ private Q_SLOTS:
         QTest::newRow("rename table") << "rename table";
         QTest::newRow("rename field") << "rename field";
         QTest::newRow("type and size") << "type";
+        QTest::newRow("name and type in one Save") << "rename and retype";
         QTest::newRow("link") << "link";
         QTest::newRow("profile tick") << "profile";
     }
@@ -276,6 +277,10 @@ private Q_SLOTS:
         } else if (kind == "type") {
             f->pick(QStringLiteral("Street"));
             f->size()->setValue(60);
+        } else if (kind == "rename and retype") {
+            f->pick(QStringLiteral("Street"));
+            DbPageFixture::type(f->fieldName(), "Road");
+            DbPageFixture::choose(f->typeBox(), QStringLiteral("Memo"));
         } else if (kind == "link") {
             f->pick(QStringLiteral("Kind"));
             DbPageFixture::choose(f->tableLink(), QStringLiteral("Person"));
@@ -314,6 +319,13 @@ private Q_SLOTS:
             QCOMPARE(f->node(QStringLiteral("Years")), f->tree()->currentItem());
         } else if (kind == "type") {
             QCOMPARE(f->declared("Person", "Street"), QStringLiteral("VARCHAR(60)"));
+        } else if (kind == "rename and retype") {
+            QCOMPARE(f->declared("Person", "Road"), QStringLiteral("LONGCHAR"));
+            QCOMPARE(f->declared("Person", "Street"), QStringLiteral("<none>"));
+            f->pick(QStringLiteral("Age"));
+            f->pick(QStringLiteral("Road"));
+            QCOMPARE(f->typeBox()->currentText(), QStringLiteral("Memo"));
+            QVERIFY(!f->widget("GroupSize")->isEnabled());
         } else if (kind == "link") {
             QCOMPARE(f->scalar(QStringLiteral("SELECT ID_FieldLink FROM Fields WHERE ID_Field=%1")
                                    .arg(f->keys[QStringLiteral("Kind")]))
@@ -478,6 +490,33 @@ private Q_SLOTS:
         resolver.InList().append(QStringLiteral("Legs=") + QString::number(legs));
         resolver.SetActive(true);
         QCOMPARE(resolver.OutList().value(QStringLiteral("Legs")), QStringLiteral("4"));
+    }
+
+    void filterByName()
+    {
+        QLineEdit* filter = f->child<QLineEdit>("EFieldFilter");
+        filter->setFocus();
+        QTest::keyClicks(filter, "kin");
+        QTest::keyClick(filter, Qt::Key_Return);
+        QCOMPARE(f->shape(), QStringLiteral("Tables/0(Pet/5(Kind/6))"));
+        DbPageFixture::type(filter, QString());
+        QTest::keyClick(filter, Qt::Key_Return);
+        QVERIFY(f->node(QStringLiteral("Letters")));
+    }
+
+    // A field whose column is gone: the error is shown, and the next selection tries again.
+    void missingColumnIsReported()
+    {
+        f->exec("UPDATE Fields SET Field_Name='Gone' WHERE Field_Name='Age'");
+        QVERIFY(f->run("DokAktualCmd"));
+        f->pick(QStringLiteral("Gone"));
+        const QStringList boxes = DbPageFixture::takeBoxTexts();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QStringLiteral("Gone")), qPrintable(boxes.first()));
+        QVERIFY(!dv::dbRecord(f->node(QStringLiteral("Gone")))->Loaded);
+        f->pick(QStringLiteral("Street"));
+        f->pick(QStringLiteral("Gone"));
+        QCOMPARE(DbPageFixture::takeBoxTexts().size(), 1);
     }
 
     void popupMenu()
