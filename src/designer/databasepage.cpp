@@ -63,7 +63,11 @@ void DatabasePage::buildLayout()
 
     m_filter = new TreeFilterControl(EFieldFilter, TreeDB, [this] { BuildTreeDB(); });
     m_filter->setNotFoundReport([this] { reportNotFound(host()); });
-    m_filter->setGuard([](const std::function<void()>& fn) { runGuarded(fn); });
+    // A rebuild would drop what is pending: the filter waits for Save or Cancel as the selection does.
+    m_filter->setGuard([this](const std::function<void()>& fn) {
+        if (!anythingPending())
+            runGuarded(fn);
+    });
 
     attachPopup(TreeDB, host(), QStringLiteral("MenuDBTree"));
     watchSelection(

@@ -128,6 +128,12 @@ private Q_SLOTS:
         QCOMPARE(f->selected(), QStringLiteral("Age"));
         QVERIFY(!f->window->runCommand(Command::First));
         QVERIFY(!f->window->runCommand(Command::Refresh));
+        const QString shape = f->shape();
+        QLineEdit* filter = f->child<QLineEdit>("EFieldFilter");
+        QTest::keyClicks(filter, "Pet");
+        QTest::keyClick(filter, Qt::Key_Return);
+        QCOMPARE(f->shape(), shape);
+        QCOMPARE(f->fieldName()->text(), QStringLiteral("Years"));
         QVERIFY(f->run("DokCancelCmd"));
         QCOMPARE(f->fieldName()->text(), QStringLiteral("Age"));
         QCOMPARE(f->enabledCommands().contains("DokSaveCmd"), false);
