@@ -151,8 +151,8 @@ void DatabasePage::BuildTreeDB()
     TTreeDBData rootRecord;
     rootRecord.ID = -1;
     rootRecord.ID_Parent = -1;
-    TreeNode* root = addNode(TreeDB, nullptr, host().text(QStringLiteral("NameTables")), TablesRootImage,
-                             rootRecord);
+    TreeNode* root =
+        addNode(TreeDB, nullptr, host().text(QStringLiteral("NameTables")), TablesRootImage, rootRecord);
 
     const archive::RowSet tables = db.select(QString::fromLatin1(archive::SqlSelectUserTables));
     for (int t = 0; t < tables.rowCount(); ++t) {
@@ -172,8 +172,8 @@ void DatabasePage::BuildTreeDB()
             addNode(TreeDB, tableNode, field.Name, FieldImage, field);
         }
     }
-    for (const auto& [key, label] : {std::pair{library::QueryTableKey, "NameQueries"},
-                                     std::pair{library::LinkTableKey, "NameLinks"}}) {
+    for (const auto& [key, label] :
+         {std::pair{library::QueryTableKey, "NameQueries"}, std::pair{library::LinkTableKey, "NameLinks"}}) {
         TreeNode* functions =
             library::buildFunctionSubtree(TreeDB, db, key, host().text(QString::fromLatin1(label)));
         // The roots carry no name: their caption comes from the hidden label at every build.
@@ -259,8 +259,8 @@ bool DatabasePage::commandEnabled(Command c)
         return !save;
     case Command::New:
         return !save && dbRecord(node) &&
-               QList<int>{TableImage, FieldImage, QueryImage, LinkImage, QueriesRootImage, LinksRootImage,
-                          QueryFolderImage, LinkFolderImage}
+               QList<int>{TableImage,       FieldImage,     QueryImage,       LinkImage,
+                          QueriesRootImage, LinksRootImage, QueryFolderImage, LinkFolderImage}
                    .contains(image);
     case Command::Delete:
         // A table goes with its fields; a folder only once it is empty. Link folders stay.

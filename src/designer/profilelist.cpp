@@ -36,7 +36,9 @@ qint64 keyOf(const QListWidgetItem* item)
 class ListKeys : public QObject
 {
 public:
-    ListKeys(QObject* parent, std::function<bool(int)> handle) : QObject(parent), m_handle(std::move(handle)) {}
+    ListKeys(QObject* parent, std::function<bool(int)> handle) : QObject(parent), m_handle(std::move(handle))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -80,7 +82,8 @@ QGroupBox* DatabasePage::buildProfilePanel()
     for (const auto& a : actions) {
         *a.action = new QAction(QString::fromLatin1(a.caption), this);
         (*a.action)->setObjectName(QLatin1String(a.name));
-        connect(*a.action, &QAction::triggered, this, [this, run = a.run] { runGuarded([&] { (this->*run)(); }); });
+        connect(*a.action, &QAction::triggered, this,
+                [this, run = a.run] { runGuarded([&] { (this->*run)(); }); });
         auto* button = new QToolButton;
         button->setObjectName(QLatin1String(a.button));
         button->setDefaultAction(*a.action);
@@ -98,9 +101,11 @@ QGroupBox* DatabasePage::buildProfilePanel()
     connect(ListProfiles, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* item) { runGuarded([&] { ListProfilesClickCheck(item); }); });
     connect(ListProfiles, &QListWidget::currentRowChanged, this, [this] { ListProfilesClick(); });
-    connect(ProfileName, &QLineEdit::textChanged, this, [this] { runGuarded([this] { ProfileNameChange(); }); });
+    connect(ProfileName, &QLineEdit::textChanged, this,
+            [this] { runGuarded([this] { ProfileNameChange(); }); });
     runOnEnter(ProfileName, [this] { ListProfiles->setFocus(); });
-    ListProfiles->installEventFilter(new ListKeys(this, [this](int key) { return ListProfilesKeyDown(key); }));
+    ListProfiles->installEventFilter(
+        new ListKeys(this, [this](int key) { return ListProfilesKeyDown(key); }));
     return box;
 }
 
@@ -121,7 +126,8 @@ void DatabasePage::BuildListProfiles(qint64 field)
     if (field > 0) {
         archive::ParamList params;
         params.set(QStringLiteral("ID_Field"), field);
-        const archive::RowSet orders = db.select(QString::fromLatin1(archive::SqlSelectFieldProfiles), params);
+        const archive::RowSet orders =
+            db.select(QString::fromLatin1(archive::SqlSelectFieldProfiles), params);
         for (int o = 0; o < orders.rowCount(); ++o)
             holding.insert(orders.at(o, 0).toLongLong());
     }
@@ -201,7 +207,8 @@ bool DatabasePage::ListProfilesKeyDown(int key)
         ProfileName->setCursorPosition(1);
         return true;
     }
-    if ((key == Qt::Key_Down && ListProfiles->currentRow() == ListProfiles->count() - 1) || key == Qt::Key_Insert) {
+    if ((key == Qt::Key_Down && ListProfiles->currentRow() == ListProfiles->count() - 1) ||
+        key == Qt::Key_Insert) {
         runGuarded([this] { ProfileAddExecute(); });
         return true;
     }
@@ -275,7 +282,8 @@ QHash<int, qint64> DatabasePage::applyProfiles(qint64 field)
         const QListWidgetItem* item = ListProfiles->item(i);
         const qint64 key = keyOf(item);
         const bool ticked = item->checkState() == Qt::Checked;
-        const auto old = std::find_if(left.begin(), left.end(), [key](const ProfileItem& p) { return p.key == key; });
+        const auto old =
+            std::find_if(left.begin(), left.end(), [key](const ProfileItem& p) { return p.key == key; });
         if (old == left.end()) {
             const qint64 made = design::addProfile(db, item->text());
             added.insert(i, made);

@@ -123,7 +123,9 @@ QWidget* DatabasePage::buildTabFields()
     EditTableName->installEventFilter(keys);
     EditFieldName->installEventFilter(keys);
 
-    auto changed = [this](QObject* sender) { return [this, sender] { runGuarded([&] { TablePropChange(sender); }); }; };
+    auto changed = [this](QObject* sender) {
+        return [this, sender] { runGuarded([&] { TablePropChange(sender); }); };
+    };
     connect(EditTableName, &QLineEdit::textChanged, this, changed(EditTableName));
     connect(EditFieldName, &QLineEdit::textChanged, this, changed(EditFieldName));
     connect(ComboFieldType, &QComboBox::currentIndexChanged, this, changed(ComboFieldType));
@@ -194,7 +196,8 @@ void DatabasePage::fillTableLinks()
 {
     CTableLink->clear();
     CTableLink->addItem(host().text(QStringLiteral("NameNone")), qint64(0));
-    const archive::RowSet tables = host().connection().select(QString::fromLatin1(archive::SqlSelectUserTables));
+    const archive::RowSet tables =
+        host().connection().select(QString::fromLatin1(archive::SqlSelectUserTables));
     for (int t = 0; t < tables.rowCount(); ++t)
         CTableLink->addItem(tables.at(t, 1).toString(), tables.at(t, 0).toLongLong());
     CTableLink->addItem(host().text(QStringLiteral("NameQuery")), design::kQueryTable);
@@ -302,7 +305,8 @@ void DatabasePage::TablePropChange(QObject* sender)
 
 QString DatabasePage::MakeUniqueTableName(const QString& base)
 {
-    const archive::RowSet tables = host().connection().select(QString::fromLatin1(archive::SqlSelectUserTables));
+    const archive::RowSet tables =
+        host().connection().select(QString::fromLatin1(archive::SqlSelectUserTables));
     return uniqueName(base, column(tables, 1));
 }
 
@@ -406,7 +410,8 @@ void DatabasePage::ApplyFieldChanges()
                              tableName != record->TableName;
     design::FieldChange change;
     if (image == FieldImage && !ChangedProps[MarkTableName]) {
-        if (!NewItemPending && ChangedProps[MarkFieldName] && !fieldName.isEmpty() && fieldName != record->Name)
+        if (!NewItemPending && ChangedProps[MarkFieldName] && !fieldName.isEmpty() &&
+            fieldName != record->Name)
             change.name = fieldName;
         if (!NewItemPending && (ChangedProps[MarkType] || ChangedProps[MarkSize]) && kind) {
             change.type = kind;
@@ -420,7 +425,8 @@ void DatabasePage::ApplyFieldChanges()
     const bool profiles = image == FieldImage && ChangedProps[MarkProfiles];
     qint64 newKey = 0;
     QHash<int, qint64> addedProfiles;
-    const design::Rebuilds rebuilds = renameTable || change.type ? design::Rebuilds::Yes : design::Rebuilds::No;
+    const design::Rebuilds rebuilds =
+        renameTable || change.type ? design::Rebuilds::Yes : design::Rebuilds::No;
     design::runStep(db, rebuilds, [&] {
         if (NewTablePending && image == TableImage) {
             newKey = design::addTable(db, tableName);

@@ -157,9 +157,8 @@ QGroupBox* DatabasePage::buildFileBrowser()
     layout->addWidget(DriveList);
 
     // Each drives the next: the drive the folders, the folder the files, the mask what they show.
-    connect(DriveList, &QComboBox::currentTextChanged, this, [this](const QString& drive) {
-        DirList->setRootIndex(m_folders->setRootPath(drive));
-    });
+    connect(DriveList, &QComboBox::currentTextChanged, this,
+            [this](const QString& drive) { DirList->setRootIndex(m_folders->setRootPath(drive)); });
     connect(DirList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -294,15 +293,14 @@ void DatabasePage::NewFunction(bool folder)
         return;
     const bool queries = subPage() == QueriesTab;
     // An item hands the new node to its folder; the roots and folders take it.
-    QTreeWidgetItem* receiving =
-        isRootImage(image) || isFolderImage(image) ? selected : selected->parent();
+    QTreeWidgetItem* receiving = isRootImage(image) || isFolderImage(image) ? selected : selected->parent();
     const TTreeDBData* parent = dbRecord(receiving);
     if (!parent)
         return;
-    const QString name =
-        isRootImage(nodeImage(receiving))
-            ? (queries ? MakeUniqueQueryName(QStringLiteral("Queries")) : MakeUniqueLinkName(QStringLiteral("Links")))
-            : MakeUniqueChildName(receiving, receiving->text(0));
+    const QString name = isRootImage(nodeImage(receiving))
+                             ? (queries ? MakeUniqueQueryName(QStringLiteral("Queries"))
+                                        : MakeUniqueLinkName(QStringLiteral("Links")))
+                             : MakeUniqueChildName(receiving, receiving->text(0));
     TTreeDBData record;
     record.Dir = folder ? 1 : 0;
     record.ID_Table = qint32(queries ? design::kQueryTable : design::kLinksTable);
@@ -311,7 +309,8 @@ void DatabasePage::NewFunction(bool folder)
     record.Name = name;
     auto* node = new TreeNode(name, makeRecord(std::move(record)));
     setNodeImage(TreeDB, node,
-                 folder ? (queries ? QueryFolderImage : LinkFolderImage) : (queries ? QueryImage : LinkImage));
+                 folder ? (queries ? QueryFolderImage : LinkFolderImage)
+                        : (queries ? QueryImage : LinkImage));
     receiving->addChild(node);
     receiving->setExpanded(true);
     selectAndShow(TreeDB, node);

@@ -34,20 +34,22 @@ struct DbPageFixture : FreshArchive, PageWindow
         using namespace dv::design;
         keys.insert(QStringLiteral("Person"), addTable(*db, QStringLiteral("Person")));
         keys.insert(QStringLiteral("Pet"), addTable(*db, QStringLiteral("Pet")));
-        keys.insert(QStringLiteral("Street"),
-                    addField(*db, keys[QStringLiteral("Person")], QStringLiteral("Street"), FieldKind::Text, 40));
+        keys.insert(QStringLiteral("Street"), addField(*db, keys[QStringLiteral("Person")],
+                                                       QStringLiteral("Street"), FieldKind::Text, 40));
         keys.insert(QStringLiteral("Age"),
                     addField(*db, keys[QStringLiteral("Person")], QStringLiteral("Age"), FieldKind::Integer));
         keys.insert(QStringLiteral("Kind"),
                     addField(*db, keys[QStringLiteral("Pet")], QStringLiteral("Kind"), FieldKind::Text));
         const qint64 reports = addFolder(*db, FunctionKind::Query, QStringLiteral("Reports"), kQueryRoot);
         keys.insert(QStringLiteral("Reports"), reports);
-        keys.insert(QStringLiteral("Count"), addFunction(*db, FunctionKind::Query, QStringLiteral("Count"), reports,
-                                                         QStringLiteral("SELECT Count(0) FROM CLIENTS")));
-        keys.insert(QStringLiteral("Top"), addFunction(*db, FunctionKind::Query, QStringLiteral("Top"), kQueryRoot,
-                                                       QString()));
-        keys.insert(QStringLiteral("Letters"), addFunction(*db, FunctionKind::Links, QStringLiteral("Letters"),
-                                                           kLinksRoot, QStringLiteral("a.txt")));
+        keys.insert(QStringLiteral("Count"),
+                    addFunction(*db, FunctionKind::Query, QStringLiteral("Count"), reports,
+                                QStringLiteral("SELECT Count(0) FROM CLIENTS")));
+        keys.insert(QStringLiteral("Top"),
+                    addFunction(*db, FunctionKind::Query, QStringLiteral("Top"), kQueryRoot, QString()));
+        keys.insert(QStringLiteral("Letters"),
+                    addFunction(*db, FunctionKind::Links, QStringLiteral("Letters"), kLinksRoot,
+                                QStringLiteral("a.txt")));
         keys.insert(QStringLiteral("Short"), addProfile(*db, QStringLiteral("Short")));
         setFieldInProfile(*db, keys[QStringLiteral("Short")], keys[QStringLiteral("Street")], true);
     }
@@ -107,12 +109,16 @@ struct DbPageFixture : FreshArchive, PageWindow
             out << rows.at(r, 0).toString();
         return out;
     }
-    QStringList tables() { return column(QStringLiteral("SELECT Table_Name FROM Tables WHERE ID_Table<1000000 ORDER BY 1")); }
+    QStringList tables()
+    {
+        return column(QStringLiteral("SELECT Table_Name FROM Tables WHERE ID_Table<1000000 ORDER BY 1"));
+    }
     QStringList fieldsOf(const QString& table)
     {
-        return column(QStringLiteral("SELECT Field_Name FROM Fields,Tables WHERE Fields.ID_Table=Tables.ID_Table "
-                                     "AND Table_Name='%1' ORDER BY 1")
-                          .arg(table));
+        return column(
+            QStringLiteral("SELECT Field_Name FROM Fields,Tables WHERE Fields.ID_Table=Tables.ID_Table "
+                           "AND Table_Name='%1' ORDER BY 1")
+                .arg(table));
     }
     QString declared(const QString& table, const QString& field)
     {

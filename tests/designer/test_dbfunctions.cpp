@@ -22,13 +22,11 @@ class TestDbFunctions : public QObject
     QPlainTextEdit* linksList() const { return f->child<QPlainTextEdit>("LinksList"); }
     QListWidget* help() const { return f->child<QListWidget>("ListHelp"); }
 
-    QVariant stored(const char* sql, qint64 key)
-    {
-        return f->scalar(QString::fromLatin1(sql).arg(key));
-    }
+    QVariant stored(const char* sql, qint64 key) { return f->scalar(QString::fromLatin1(sql).arg(key)); }
     qint64 keyOf(const QString& name)
     {
-        return f->scalar(QStringLiteral("SELECT ID_Field FROM Fields WHERE Field_Name='%1'").arg(name)).toLongLong();
+        return f->scalar(QStringLiteral("SELECT ID_Field FROM Fields WHERE Field_Name='%1'").arg(name))
+            .toLongLong();
     }
 
 private Q_SLOTS:
@@ -67,15 +65,22 @@ private Q_SLOTS:
             return names;
         };
         const QStringList pending = {"DokCancelCmd", "DokSaveCmd"};
-        QTest::newRow("queries root") << "Queries" << "" << with({"DokAktualCmd", "DokNeuGroupCmd", "DokNewCmd"});
-        QTest::newRow("query") << "Top" << "" << with({"DokAktualCmd", "DokDelCmd", "DokNeuGroupCmd", "DokNewCmd"});
-        QTest::newRow("folder with children")
-            << "Reports" << "" << with({"DokAktualCmd", "DokNeuGroupCmd", "DokNewCmd"});
-        QTest::newRow("link list") << "Letters" << ""
-                                   << with({"DokAktualCmd", "DokDelCmd", "DokNeuGroupCmd", "DokNewCmd"}, true);
-        QTest::newRow("query name edited") << "Top" << "name" << pending;
-        QTest::newRow("query text edited") << "Top" << "text" << pending;
-        QTest::newRow("link text edited") << "Letters" << "text" << pending;
+        QTest::newRow("queries root") << "Queries"
+                                      << "" << with({"DokAktualCmd", "DokNeuGroupCmd", "DokNewCmd"});
+        QTest::newRow("query") << "Top"
+                               << "" << with({"DokAktualCmd", "DokDelCmd", "DokNeuGroupCmd", "DokNewCmd"});
+        QTest::newRow("folder with children") << "Reports"
+                                              << "" << with({"DokAktualCmd", "DokNeuGroupCmd", "DokNewCmd"});
+        QTest::newRow("link list") << "Letters"
+                                   << ""
+                                   << with({"DokAktualCmd", "DokDelCmd", "DokNeuGroupCmd", "DokNewCmd"},
+                                           true);
+        QTest::newRow("query name edited") << "Top"
+                                           << "name" << pending;
+        QTest::newRow("query text edited") << "Top"
+                                           << "text" << pending;
+        QTest::newRow("link text edited") << "Letters"
+                                          << "text" << pending;
     }
 
     void enableRules()
@@ -174,15 +179,20 @@ private Q_SLOTS:
             const qint64 key = keyOf(QStringLiteral("Links1"));
             QCOMPARE(stored("SELECT ID_Parent FROM Links WHERE ID_Field=%1", key).toLongLong(), qint64(-3));
         } else if (kind == "rename") {
-            QCOMPARE(stored("SELECT Field_Name FROM Fields WHERE ID_Field=%1", f->keys[QStringLiteral("Top")]).toString(),
+            QCOMPARE(stored("SELECT Field_Name FROM Fields WHERE ID_Field=%1", f->keys[QStringLiteral("Top")])
+                         .toString(),
                      QStringLiteral("Summit"));
             QCOMPARE(f->selected(), QStringLiteral("Summit"));
         } else if (kind == "text") {
-            QCOMPARE(stored("SELECT Query FROM Queries_SQL WHERE ID_Field=%1", f->keys[QStringLiteral("Count")]).toString(),
-                     QStringLiteral("SELECT 2"));
+            QCOMPARE(
+                stored("SELECT Query FROM Queries_SQL WHERE ID_Field=%1", f->keys[QStringLiteral("Count")])
+                    .toString(),
+                QStringLiteral("SELECT 2"));
         } else if (kind == "link text") {
-            QCOMPARE(stored("SELECT Link FROM Links_List WHERE ID_Field=%1", f->keys[QStringLiteral("Letters")]).toString(),
-                     QStringLiteral("b.txt"));
+            QCOMPARE(
+                stored("SELECT Link FROM Links_List WHERE ID_Field=%1", f->keys[QStringLiteral("Letters")])
+                    .toString(),
+                QStringLiteral("b.txt"));
         }
         // A rebuild shows what was saved.
         const QStringList nodes = f->nodes();
@@ -193,7 +203,8 @@ private Q_SLOTS:
     // A name the step refuses: the error is shown, the archive keeps its rows, the page its edit.
     void refusedSaveIsKept()
     {
-        const QString before = f->column(QStringLiteral("SELECT Field_Name FROM Fields ORDER BY 1")).join(u',');
+        const QString before =
+            f->column(QStringLiteral("SELECT Field_Name FROM Fields ORDER BY 1")).join(u',');
         f->pick(QStringLiteral("Reports"));
         QVERIFY(f->run("DokNewCmd"));
         DbPageFixture::type(queryName(), QString());
@@ -233,12 +244,17 @@ private Q_SLOTS:
         QVERIFY(f->run("DokDelCmd"));
         QCOMPARE(DbPageFixture::takeBoxTexts(), QStringList{"Do you really want to delete?"});
         QCOMPARE(f->selected(), QStringLiteral("Reports"));
-        QCOMPARE(stored("SELECT Count(0) FROM Queries_SQL WHERE ID_Field=%1", f->keys[QStringLiteral("Count")]).toInt(), 0);
+        QCOMPARE(
+            stored("SELECT Count(0) FROM Queries_SQL WHERE ID_Field=%1", f->keys[QStringLiteral("Count")])
+                .toInt(),
+            0);
         // Now empty, the folder can go too.
         dv::Ui::setNextAnswer(QMessageBox::Yes);
         QVERIFY(f->run("DokDelCmd"));
         QVERIFY(!f->node(QStringLiteral("Reports")));
-        QCOMPARE(stored("SELECT Count(0) FROM Fields WHERE ID_Field=%1", f->keys[QStringLiteral("Reports")]).toInt(), 0);
+        QCOMPARE(stored("SELECT Count(0) FROM Fields WHERE ID_Field=%1", f->keys[QStringLiteral("Reports")])
+                     .toInt(),
+                 0);
     }
 
     void helpList()
@@ -291,7 +307,8 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(linksList()->toPlainText().count(file.fileName()), 1);
         QVERIFY(f->run("DokSaveCmd"));
-        QCOMPARE(stored("SELECT Link FROM Links_List WHERE ID_Field=%1", f->keys[QStringLiteral("Letters")]).toString(),
+        QCOMPARE(stored("SELECT Link FROM Links_List WHERE ID_Field=%1", f->keys[QStringLiteral("Letters")])
+                     .toString(),
                  QStringLiteral("a.txt\n") + file.fileName());
     }
 };

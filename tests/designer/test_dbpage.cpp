@@ -97,8 +97,7 @@ private Q_SLOTS:
             names.sort();
             return names;
         };
-        QTest::newRow("tables root") << "Tables" << false
-                                     << with({"DokAktualCmd", "DokNeuGroupCmd"}, true);
+        QTest::newRow("tables root") << "Tables" << false << with({"DokAktualCmd", "DokNeuGroupCmd"}, true);
         QTest::newRow("table") << "Person" << false
                                << with({"DokAktualCmd", "DokDelCmd", "DokNeuGroupCmd", "DokNewCmd"});
         QTest::newRow("field") << "Age" << false
@@ -159,10 +158,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("name");
-        QTest::newRow("hyphen refused, space to underscore") << "a-b c" << "ab_c";
-        QTest::newRow("typed underscore refused") << "a_b" << "ab";
-        QTest::newRow("leading digit") << "9a" << "_a";
-        QTest::newRow("umlaut refused at the key") << QString::fromUtf8("Stra\xc3\x9f" "e") << "Strae";
+        QTest::newRow("hyphen refused, space to underscore") << "a-b c"
+                                                             << "ab_c";
+        QTest::newRow("typed underscore refused") << "a_b"
+                                                  << "ab";
+        QTest::newRow("leading digit") << "9a"
+                                       << "_a";
+        QTest::newRow("umlaut refused at the key") << QString::fromUtf8("Stra\xc3\x9f"
+                                                                        "e")
+                                                   << "Strae";
     }
 
     void typedNameKeys()
@@ -183,9 +187,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("name");
-        QTest::newRow("leading digit") << "1st" << "_st";
-        QTest::newRow("umlauts and sharp s") << QString::fromUtf8("M\xc3\xbcller Stra\xc3\x9f" "e") << "M_ller_Stra_e";
-        QTest::newRow("punctuation") << "a.b-c" << "a_b_c";
+        QTest::newRow("leading digit") << "1st"
+                                       << "_st";
+        QTest::newRow("umlauts and sharp s") << QString::fromUtf8("M\xc3\xbcller Stra\xc3\x9f"
+                                                                  "e")
+                                             << "M_ller_Stra_e";
+        QTest::newRow("punctuation") << "a.b-c"
+                                     << "a_b_c";
     }
 
     void pastedNames()
@@ -313,10 +321,14 @@ private Q_SLOTS:
             QCOMPARE(f->declared("Pet", "Legs"), QStringLiteral("LONG"));
             QCOMPARE(f->selected(), QStringLiteral("Legs"));
             // The new field's node carries its key: it is found and shown as a stored one.
-            const qint64 key = f->scalar(QStringLiteral("SELECT ID_Field FROM Fields WHERE Field_Name='Legs'")).toLongLong();
+            const qint64 key =
+                f->scalar(QStringLiteral("SELECT ID_Field FROM Fields WHERE Field_Name='Legs'")).toLongLong();
             QCOMPARE(dv::dbRecord(f->node(QStringLiteral("Legs")))->ID, qint32(key));
-            QCOMPARE(f->scalar(QStringLiteral("SELECT Title FROM Orders WHERE ID_Profile=0 AND ID_Field=%1").arg(key)).toString(),
-                     QStringLiteral("Legs"));
+            QCOMPARE(
+                f->scalar(
+                     QStringLiteral("SELECT Title FROM Orders WHERE ID_Profile=0 AND ID_Field=%1").arg(key))
+                    .toString(),
+                QStringLiteral("Legs"));
         } else if (kind == "rename table") {
             QCOMPARE(f->tables(), (QStringList{"Animal", "Person"}));
             QCOMPARE(dv::dbRecord(f->node(QStringLiteral("Kind")))->TableName, QStringLiteral("Animal"));
@@ -338,9 +350,10 @@ private Q_SLOTS:
                          .toLongLong(),
                      f->keys[QStringLiteral("Street")]);
         } else if (kind == "profile") {
-            QCOMPARE(f->column(QStringLiteral("SELECT Title FROM Orders WHERE ID_Profile=%1 ORDER BY ID_Order")
-                                   .arg(f->keys[QStringLiteral("Short")])),
-                     (QStringList{"Street", "Age"}));
+            QCOMPARE(
+                f->column(QStringLiteral("SELECT Title FROM Orders WHERE ID_Profile=%1 ORDER BY ID_Order")
+                              .arg(f->keys[QStringLiteral("Short")])),
+                (QStringList{"Street", "Age"}));
         }
         // What was saved is what a rebuild shows, tables then in name order.
         const QStringList nodes = f->nodes();
@@ -359,11 +372,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("refused");
-        QTest::newRow("new table named as one") << "new table" << "Person";
-        QTest::newRow("new table reserved word") << "new table" << "Select";
-        QTest::newRow("new field named as one") << "new field" << "Street";
-        QTest::newRow("field renamed as one") << "rename field" << "Street";
-        QTest::newRow("new field with a profile, named as one") << "new field profile" << "Street";
+        QTest::newRow("new table named as one") << "new table"
+                                                << "Person";
+        QTest::newRow("new table reserved word") << "new table"
+                                                 << "Select";
+        QTest::newRow("new field named as one") << "new field"
+                                                << "Street";
+        QTest::newRow("field renamed as one") << "rename field"
+                                              << "Street";
+        QTest::newRow("new field with a profile, named as one") << "new field profile"
+                                                                << "Street";
     }
 
     void failingSaveKeepsEverything()
@@ -406,9 +424,10 @@ private Q_SLOTS:
         else
             QVERIFY(f->fieldsOf("Person").contains("Better"));
         if (kind.endsWith("profile"))
-            QCOMPARE(f->column(QStringLiteral("SELECT Title FROM Orders WHERE ID_Profile=%1 ORDER BY ID_Order")
-                                   .arg(f->keys[QStringLiteral("Short")])),
-                     (QStringList{"Street", "Better"}));
+            QCOMPARE(
+                f->column(QStringLiteral("SELECT Title FROM Orders WHERE ID_Profile=%1 ORDER BY ID_Order")
+                              .arg(f->keys[QStringLiteral("Short")])),
+                (QStringList{"Street", "Better"}));
     }
 
     void emptyNameIsPutBack()
@@ -479,7 +498,8 @@ private Q_SLOTS:
         DbPageFixture::type(f->fieldName(), "Legs");
         DbPageFixture::choose(f->typeBox(), QStringLiteral("Integer"));
         QVERIFY(f->run("DokSaveCmd"));
-        const qint64 legs = f->scalar(QStringLiteral("SELECT ID_Field FROM Fields WHERE Field_Name='Legs'")).toLongLong();
+        const qint64 legs =
+            f->scalar(QStringLiteral("SELECT ID_Field FROM Fields WHERE Field_Name='Legs'")).toLongLong();
         QVERIFY(legs > 0);
         f->exec("INSERT INTO Person (ID, Legs) VALUES (:ID, 4)", {{"ID", anna}});
 

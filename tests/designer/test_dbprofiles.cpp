@@ -29,9 +29,10 @@ class TestDbProfiles : public QObject
     }
     QStringList titles(const QString& profile)
     {
-        return f->column(QStringLiteral("SELECT Title FROM Orders,Profiles WHERE Orders.ID_Profile=Profiles.ID_Profile "
-                                        "AND Profile_Name='%1' ORDER BY ID_Order")
-                             .arg(profile));
+        return f->column(
+            QStringLiteral("SELECT Title FROM Orders,Profiles WHERE Orders.ID_Profile=Profiles.ID_Profile "
+                           "AND Profile_Name='%1' ORDER BY ID_Order")
+                .arg(profile));
     }
 
 private Q_SLOTS:
@@ -79,8 +80,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<int>("selected");
-        QTest::newRow("Insert adds") << 0 << int(Qt::Key_Insert) << QStringList{"All+", "Short", "Profile1"} << 2;
-        QTest::newRow("Down on the last adds") << 1 << int(Qt::Key_Down) << QStringList{"All+", "Short", "Profile1"} << 2;
+        QTest::newRow("Insert adds") << 0 << int(Qt::Key_Insert) << QStringList{"All+", "Short", "Profile1"}
+                                     << 2;
+        QTest::newRow("Down on the last adds")
+            << 1 << int(Qt::Key_Down) << QStringList{"All+", "Short", "Profile1"} << 2;
         QTest::newRow("Down elsewhere moves") << 0 << int(Qt::Key_Down) << QStringList{"All+", "Short"} << 1;
         QTest::newRow("Delete removes") << 1 << int(Qt::Key_Delete) << QStringList{"All+"} << 0;
         QTest::newRow("Delete spares All") << 0 << int(Qt::Key_Delete) << QStringList{"All+", "Short"} << 0;
@@ -144,7 +147,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("profiles");
         QTest::addColumn<QStringList>("shortTitles");
         QTest::addColumn<QStringList>("addedTitles");
-        QTest::newRow("tick") << "tick" << QStringList{"Short"} << QStringList{"Street", "Age"} << QStringList();
+        QTest::newRow("tick") << "tick" << QStringList{"Short"} << QStringList{"Street", "Age"}
+                              << QStringList();
         QTest::newRow("untick") << "untick" << QStringList{"Short"} << QStringList() << QStringList();
         QTest::newRow("add ticked") << "add" << QStringList{"Profile1", "Short"} << QStringList{"Street"}
                                     << QStringList{"Age"};

@@ -515,7 +515,8 @@ void TestDesignSteps::functionAndProfileEdits()
     QCOMPARE(a.select(archive::SqlSelectLinkText, {{"ID_Field", a.files}}).at(0, 0), QVariant("/b"));
     QVERIFY_THROWS_EXCEPTION(Refused, renameFunction(*a.db, FunctionKind::Query, count, QString()));
     QVERIFY_THROWS_EXCEPTION(Refused, renameFunction(*a.db, FunctionKind::Links, count, QStringLiteral("x")));
-    QVERIFY_THROWS_EXCEPTION(Refused, setFunctionText(*a.db, FunctionKind::Query, reports, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(Refused,
+                             setFunctionText(*a.db, FunctionKind::Query, reports, QStringLiteral("x")));
     // A folder goes only once it is empty; the text row goes with its query.
     QVERIFY_THROWS_EXCEPTION(Refused, dropFunction(*a.db, FunctionKind::Query, reports));
     dropFunction(*a.db, FunctionKind::Query, count);

@@ -61,7 +61,8 @@ const FunctionInfo& existingFunction(const Design& d, FunctionKind kind, qint64 
 {
     const FunctionInfo* f = d.function(kind, key);
     if (!f)
-        throw Refused(QStringLiteral("There is no %1 or folder with the key %2.").arg(kindName(kind)).arg(key));
+        throw Refused(
+            QStringLiteral("There is no %1 or folder with the key %2.").arg(kindName(kind)).arg(key));
     return *f;
 }
 
