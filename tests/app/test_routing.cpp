@@ -125,9 +125,11 @@ private Q_SLOTS:
             << with({"Documents", "DB", "Utils", "DokNewCmd", "DokNeuGroupCmd", "DokAktualCmd"});
         QTest::newRow("Templates, editing")
             << 1 << "PageTemplates" << 1 << with({"Documents", "DB", "Utils"});
+        // The designer's three roots with the tables root selected: New table, Refresh and the moves down.
+        QTest::newRow("DB, tables") << 2 << "PageDB" << 0
+                                    << with({"Documents", "Templates", "Utils", "DokNeuGroupCmd",
+                                             "DokAktualCmd", "DataSetNext", "DataSetLast"});
         for (int sub : {0, 1, 2}) {
-            QTest::addRow("DB, sub-page %d", sub)
-                << 2 << "PageDB" << sub << with({"Documents", "Templates", "Utils"});
             QTest::addRow("Utils, sub-page %d", sub)
                 << 3 << "PageUtils" << sub << with({"Documents", "Templates", "DB"});
         }

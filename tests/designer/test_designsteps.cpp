@@ -148,6 +148,7 @@ private Q_SLOTS:
     void tables();
     void fields();
     void functionsAndProfiles();
+    void functionAndProfileEdits();
     void failingStepChangesNothing_data();
     void failingStepChangesNothing();
     void linkEntriesCompareExactly_data();
@@ -498,6 +499,38 @@ void TestDesignSteps::functionsAndProfiles()
                                                            "  Brief [1]\n"
                                                            "    Persons.Surname [1] \"Surname\"\n"
                                                            "    Persons.Code [2] \"Code\"\n"));
+}
+
+void TestDesignSteps::functionAndProfileEdits()
+{
+    Designed a;
+    const qint64 reports = addFolder(*a.db, FunctionKind::Query, QStringLiteral("Reports"), kQueryRoot);
+    const qint64 count = addFunction(*a.db, FunctionKind::Query, QStringLiteral("Count"), reports, QString());
+    renameFunction(*a.db, FunctionKind::Query, count, QStringLiteral("Counted"));
+    setFunctionText(*a.db, FunctionKind::Query, count, QStringLiteral("SELECT 1"));
+    QCOMPARE(a.select(archive::SqlSelectQueryText, {{"ID_Field", count}}).at(0, 0), QVariant("SELECT 1"));
+    setFunctionText(*a.db, FunctionKind::Query, count, QString());
+    QVERIFY(a.select(archive::SqlSelectQueryText, {{"ID_Field", count}}).at(0, 0).isNull());
+    setFunctionText(*a.db, FunctionKind::Links, a.files, QStringLiteral("/b"));
+    QCOMPARE(a.select(archive::SqlSelectLinkText, {{"ID_Field", a.files}}).at(0, 0), QVariant("/b"));
+    QVERIFY_THROWS_EXCEPTION(Refused, renameFunction(*a.db, FunctionKind::Query, count, QString()));
+    QVERIFY_THROWS_EXCEPTION(Refused, renameFunction(*a.db, FunctionKind::Links, count, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(Refused,
+                             setFunctionText(*a.db, FunctionKind::Query, reports, QStringLiteral("x")));
+    // A folder goes only once it is empty; the text row goes with its query.
+    QVERIFY_THROWS_EXCEPTION(Refused, dropFunction(*a.db, FunctionKind::Query, reports));
+    dropFunction(*a.db, FunctionKind::Query, count);
+    QCOMPARE(a.count("Queries_SQL", "ID_Field=" + QString::number(count)), 0);
+    dropFunction(*a.db, FunctionKind::Query, reports);
+    QCOMPARE(a.count("Queries", "ID_Field=" + QString::number(reports)), 0);
+
+    renameProfile(*a.db, a.brief, QStringLiteral("Short"));
+    QCOMPARE(readDesign(*a.db).profile(a.brief)->name, QStringLiteral("Short"));
+    QVERIFY_THROWS_EXCEPTION(Refused, renameProfile(*a.db, kProfileAll, QStringLiteral("Every")));
+    QVERIFY_THROWS_EXCEPTION(Refused, dropProfile(*a.db, kProfileAll));
+    dropProfile(*a.db, a.brief);
+    QVERIFY(!readDesign(*a.db).profile(a.brief));
+    QCOMPARE(a.count("Orders", "ID_Profile=" + QString::number(a.brief)), 0);
 }
 
 void TestDesignSteps::failingStepChangesNothing_data()

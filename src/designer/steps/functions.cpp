@@ -57,7 +57,60 @@ qint64 addEntry(archive::Connection& db, FunctionKind kind, const QString& name,
     return key;
 }
 
+const FunctionInfo& existingFunction(const Design& d, FunctionKind kind, qint64 key)
+{
+    const FunctionInfo* f = d.function(kind, key);
+    if (!f)
+        throw Refused(
+            QStringLiteral("There is no %1 or folder with the key %2.").arg(kindName(kind)).arg(key));
+    return *f;
+}
+
 } // namespace
+
+void renameFunction(archive::Connection& db, FunctionKind kind, qint64 key, const QString& name)
+{
+    runStep(db, Rebuilds::No, [&] {
+        const Design d = readDesign(db);
+        const FunctionInfo& f = existingFunction(d, kind, key);
+        checkCaption(f.folder ? QStringLiteral("folder") : kindName(kind), name);
+        archive::ParamList p;
+        p.set(QStringLiteral("Field_Name"), name);
+        p.set(QStringLiteral("ID_Field"), key);
+        db.execute(QString::fromLatin1(archive::SqlRenameField), p);
+    });
+}
+
+void setFunctionText(archive::Connection& db, FunctionKind kind, qint64 key, const QString& text)
+{
+    runStep(db, Rebuilds::No, [&] {
+        const Design d = readDesign(db);
+        const FunctionInfo& f = existingFunction(d, kind, key);
+        if (f.folder)
+            throw Refused(QStringLiteral("The folder %1 holds no text.").arg(f.name));
+        archive::ParamList p;
+        p.set(kind == FunctionKind::Query ? QStringLiteral("Query") : QStringLiteral("Link"),
+              text.isEmpty() ? QVariant() : QVariant(text));
+        p.set(QStringLiteral("ID_Field"), key);
+        db.execute(QString::fromLatin1(kind == FunctionKind::Query ? archive::SqlUpdateQueryText
+                                                                   : archive::SqlUpdateLinkText),
+                   p);
+    });
+}
+
+void dropFunction(archive::Connection& db, FunctionKind kind, qint64 key)
+{
+    runStep(db, Rebuilds::No, [&] {
+        const Design d = readDesign(db);
+        const FunctionInfo& f = existingFunction(d, kind, key);
+        for (const FunctionInfo& other : d.functions(kind))
+            if (other.parent == key)
+                throw Refused(QStringLiteral("The folder %1 is not empty.").arg(f.name));
+        archive::ParamList p;
+        p.set(QStringLiteral("ID_Field"), key);
+        db.execute(QString::fromLatin1(archive::SqlDeleteField), p);
+    });
+}
 
 qint64 addFunction(archive::Connection& db, FunctionKind kind, const QString& name, qint64 folder,
                    const QString& text)

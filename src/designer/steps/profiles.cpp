@@ -22,6 +22,42 @@ qint64 addProfile(archive::Connection& db, const QString& name)
     return key;
 }
 
+namespace {
+
+const ProfileInfo& changeableProfile(const Design& d, qint64 profile)
+{
+    const ProfileInfo* p = d.profile(profile);
+    if (!p)
+        throw Refused(QStringLiteral("There is no profile with the key %1.").arg(profile));
+    if (profile == kProfileAll)
+        throw Refused(QStringLiteral("The profile %1 is neither renamed nor removed.").arg(p->name));
+    return *p;
+}
+
+} // namespace
+
+void renameProfile(archive::Connection& db, qint64 profile, const QString& name)
+{
+    checkCaption(QStringLiteral("profile"), name);
+    runStep(db, Rebuilds::No, [&] {
+        changeableProfile(readDesign(db), profile);
+        archive::ParamList p;
+        p.set(QStringLiteral("Profile_Name"), name);
+        p.set(QStringLiteral("ID_Profile"), profile);
+        db.execute(QString::fromLatin1(archive::SqlRenameProfile), p);
+    });
+}
+
+void dropProfile(archive::Connection& db, qint64 profile)
+{
+    runStep(db, Rebuilds::No, [&] {
+        changeableProfile(readDesign(db), profile);
+        archive::ParamList p;
+        p.set(QStringLiteral("ID_Profile"), profile);
+        db.execute(QString::fromLatin1(archive::SqlDeleteProfile), p);
+    });
+}
+
 void setFieldInProfile(archive::Connection& db, qint64 profile, qint64 field, bool in)
 {
     runStep(db, Rebuilds::No, [&] {
