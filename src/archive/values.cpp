@@ -1,5 +1,7 @@
 #include "archive/values.h"
 
+#include "common/dateformats.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -38,15 +40,6 @@ FieldType fieldTypeFromDeclared(const QString& declared, int* size)
     return FieldType::Unknown;
 }
 
-// The system's time format with seconds, without a time zone (stored times have none).
-static QString timeText(const QTime& t)
-{
-    const QLocale loc = QLocale::system();
-    QString fmt = loc.timeFormat(QLocale::LongFormat);
-    fmt.remove(QLatin1Char('t'));
-    return loc.toString(t, fmt.trimmed());
-}
-
 static QString numberText(double v)
 {
     QLocale loc = QLocale::system();
@@ -74,12 +67,11 @@ QString displayText(const QVariant& cell, FieldType type)
         const std::optional<Moment> m = toMoment(v);
         if (!m) // no date: the number is shown as it is stored
             return numberText(v);
-        const QLocale loc = QLocale::system();
         if (m->msecs == 0)
-            return loc.toString(m->date, QLocale::ShortFormat);
+            return dv::dateformats::shortDateText(m->date);
         if (std::trunc(v) == 0) // a time of day alone
-            return timeText(m->time());
-        return loc.toString(m->date, QLocale::ShortFormat) + QLatin1Char(' ') + timeText(m->time());
+            return dv::dateformats::shortTimeText(m->time());
+        return dv::dateformats::shortDateTimeText(QDateTime(m->date, m->time()));
     }
     case FieldType::Binary:
         return QString::fromUtf8(cell.toByteArray());

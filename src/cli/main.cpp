@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "common/dateformats.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -6,6 +7,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Dates in answers and documents as the program writes them everywhere.
+    dv::dateformats::resetFromLocale();
     QFile in, out, err;
     in.open(stdin, QIODevice::ReadOnly);
     out.open(stdout, QIODevice::WriteOnly);

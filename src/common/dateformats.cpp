@@ -5,11 +5,9 @@ namespace {
 
 struct Patterns
 {
-    QLocale locale;
     QString dateSeparator;
     QString timeSeparator;
     QString shortDate;
-    QString longDate;
     QString shortTime;
 };
 
@@ -32,12 +30,12 @@ QString separatorOf(const QString& format, QChar fallback)
 Patterns fromLocale(const QLocale& locale)
 {
     Patterns p;
-    p.locale = locale;
-    p.shortDate = locale.dateFormat(QLocale::ShortFormat);
-    p.longDate = locale.dateFormat(QLocale::LongFormat);
-    p.shortTime = locale.timeFormat(QLocale::ShortFormat);
-    p.dateSeparator = separatorOf(p.shortDate, u'/');
-    p.timeSeparator = separatorOf(p.shortTime, u':');
+    p.dateSeparator = separatorOf(locale.dateFormat(QLocale::ShortFormat), u'/');
+    p.timeSeparator = separatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
+    const QString& d = p.dateSeparator;
+    const QString& t = p.timeSeparator;
+    p.shortDate = QStringLiteral("dd") + d + QStringLiteral("MM") + d + QStringLiteral("yyyy");
+    p.shortTime = QStringLiteral("hh") + t + QStringLiteral("mm") + t + QStringLiteral("ss");
     return p;
 }
 
@@ -45,6 +43,12 @@ Patterns& patterns()
 {
     static Patterns p = fromLocale(QLocale::system());
     return p;
+}
+
+// Western digits whatever the language: the texts are read back through the masks.
+QLocale digits()
+{
+    return QLocale::c();
 }
 
 } // namespace
@@ -64,34 +68,24 @@ QString shortDateFormat()
     return patterns().shortDate;
 }
 
-QString longDateFormat()
-{
-    return patterns().longDate;
-}
-
 QString shortTimeFormat()
 {
     return patterns().shortTime;
 }
 
-void setShortDateFormat(const QString& pattern)
-{
-    patterns().shortDate = pattern;
-}
-
-void setLongDateFormat(const QString& pattern)
-{
-    patterns().longDate = pattern;
-}
-
-void setShortTimeFormat(const QString& pattern)
-{
-    patterns().shortTime = pattern;
-}
-
 QString shortDateText(const QDate& date)
 {
-    return patterns().locale.toString(date, patterns().shortDate);
+    return digits().toString(date, patterns().shortDate);
+}
+
+QString shortTimeText(const QTime& time)
+{
+    return digits().toString(time, patterns().shortTime);
+}
+
+QString shortDateTimeText(const QDateTime& moment)
+{
+    return shortDateText(moment.date()) + u' ' + shortTimeText(moment.time());
 }
 
 void resetFromLocale(const QLocale& locale)

@@ -1,12 +1,16 @@
 #pragma once
 
-// The program's date and time patterns. They start as the system's and are changed for the whole
-// process by the data sheet's date rows: once a date row has been shown, every later short date
-// text of the program is written day, month, four-digit year. Patterns use Qt's format letters.
+// The program's one short date and time format, in which every date and time text it writes
+// appears (the data sheet, the resolver's answers and its DATE, document names): day, month and
+// four-digit year in digits, hours, minutes and seconds, each with the system's separator. They
+// fit the data sheet's masked edits in every locale, also where the locale's own short format
+// puts the month first or spells it as a word. Set at start-up; patterns use Qt's format letters.
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QTime>
 
 namespace dv::dateformats {
 
@@ -14,17 +18,16 @@ namespace dv::dateformats {
 QString dateSeparator();
 QString timeSeparator();
 
+// "dd.MM.yyyy", "hh:mm:ss" with those separators.
 QString shortDateFormat();
-QString longDateFormat();
 QString shortTimeFormat();
-void setShortDateFormat(const QString& pattern);
-void setLongDateFormat(const QString& pattern);
-void setShortTimeFormat(const QString& pattern);
 
-// A date in the program's short date format, in the system's language.
 QString shortDateText(const QDate& date);
+QString shortTimeText(const QTime& time);
+// The date, a blank and the time.
+QString shortDateTimeText(const QDateTime& moment);
 
-// Back to the patterns and separators of the given locale (the system's at start).
+// The formats of the given locale (the system's, at start-up).
 void resetFromLocale(const QLocale& locale = QLocale::system());
 
 } // namespace dv::dateformats

@@ -1,7 +1,8 @@
 #include "pagekit/application.h"
 
-#include "pagekit/dialogs.h"
+#include "common/dateformats.h"
 #include "common/error.h"
+#include "pagekit/dialogs.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -99,6 +100,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Dorvalis"));
     setApplicationVersion(QStringLiteral(DORVALIS_VERSION));
     installQtTranslations(QLocale());
+    // Every date the program writes takes the system's formats from here on.
+    dv::dateformats::resetFromLocale();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

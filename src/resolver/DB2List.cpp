@@ -2,6 +2,7 @@
 
 #include "archive/archive.h"
 #include "archive/query.h"
+#include "common/dateformats.h"
 #include "resolver/macros.h"
 
 #include <QDate>
@@ -36,9 +37,9 @@ QString variantText(const QVariant& v)
         return QString();
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return QLocale::system().toString(v.toDate(), QLocale::ShortFormat);
+        return dv::dateformats::shortDateText(v.toDate());
     case QMetaType::QDateTime:
-        return QLocale::system().toString(v.toDateTime(), QLocale::ShortFormat);
+        return dv::dateformats::shortDateTimeText(v.toDateTime());
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default:

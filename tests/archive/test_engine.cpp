@@ -4,6 +4,7 @@
 
 #include "archive/dataset.h"
 #include "archive/values.h"
+#include "common/dateformats.h"
 
 #include <QLocale>
 #include <QProcess>
@@ -145,16 +146,13 @@ void TestEngine::datesAndBinaryRoundTrip()
     q.open();
     QCOMPARE(q.field("Document_Blob").asBytes(), bytes);
     QCOMPARE(q.field("Document_Date").asDateTime(), QDateTime(QDate(2026, 12, 19), QTime(0, 0)));
-    QCOMPARE(q.field("Document_Date").asString(),
-             QLocale::system().toString(QDate(2026, 12, 19), QLocale::ShortFormat));
+    QCOMPARE(q.field("Document_Date").asString(), dv::dateformats::shortDateText(QDate(2026, 12, 19)));
 
     const QDateTime withTime(QDate(1999, 3, 4), QTime(13, 45, 30));
     a.exec("UPDATE Documents SET Document_Date=:T", {{"T", withTime}});
     q.open();
     QCOMPARE(q.field("Document_Date").asDateTime(), withTime);
-    QVERIFY(q.field("Document_Date")
-                .asString()
-                .startsWith(QLocale::system().toString(withTime.date(), QLocale::ShortFormat)));
+    QVERIFY(q.field("Document_Date").asString().startsWith(dv::dateformats::shortDateText(withTime.date())));
     QCOMPARE(fromDayNumber(toDayNumber(QDateTime(QDate(1899, 12, 29), QTime(6, 0)))),
              QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
 }

@@ -1,6 +1,7 @@
 // The resolver on a real archive: requests of every kind, the statements of a query, the macro
 // pairing, and the connection's life.
 
+#include "common/dateformats.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
 #include "resolverarchive.h"
@@ -192,7 +193,7 @@ void TestDb2List::resolve()
     QHash<QString, QString> holes = {
         {QStringLiteral("{smith}"), QString::number(a.smith)},
         {QStringLiteral("{folder}"), QString::number(a.folder)},
-        {QStringLiteral("{born}"), QLocale::system().toString(QDate(1980, 5, 17), QLocale::ShortFormat)},
+        {QStringLiteral("{born}"), dv::dateformats::shortDateText(QDate(1980, 5, 17))},
         {QStringLiteral("{today}"), resolver::shortDateText(QDate::currentDate())},
         {QStringLiteral("{,}"), QLocale::system().decimalPoint()},
     };
@@ -418,8 +419,7 @@ void TestDb2List::setUpForClient()
     resolver::setUpForClient(params, *a.db, a.jones, 0, day);
     QCOMPARE(params.ParamsBefore.value(QStringLiteral("ID")), QString::number(a.jones));
     QCOMPARE(params.ParamsBefore.value(QStringLiteral("ID_PARENT")), QString::number(a.folder));
-    QCOMPARE(params.ParamsBefore.value(QStringLiteral("DATE")),
-             QLocale::system().toString(day, QLocale::ShortFormat));
+    QCOMPARE(params.ParamsBefore.value(QStringLiteral("DATE")), dv::dateformats::shortDateText(day));
     QCOMPARE(params.ParamsBefore.value(QStringLiteral("ID_Profile")), QStringLiteral("0"));
     QVERIFY(params.ParamsAfter.isEmpty());
 

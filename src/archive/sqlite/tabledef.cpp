@@ -2,6 +2,7 @@
 
 #include "archive/sqlite/sqliteconnection.h"
 #include "archive/values.h"
+#include "common/dateformats.h"
 
 #include <QLocale>
 #include <cmath>
@@ -312,6 +313,13 @@ Converter converterFor(const QString& table, const QString& column, const QStrin
             QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
             if (!dt.isValid())
                 dt = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+            // As the program writes dates (the DATE of a query), then as the system does.
+            const QLocale digits = QLocale::c();
+            if (!dt.isValid())
+                dt = digits.toDateTime(s, dv::dateformats::shortDateFormat() + u' ' +
+                                              dv::dateformats::shortTimeFormat());
+            if (!dt.isValid())
+                dt = QDateTime(digits.toDate(s, dv::dateformats::shortDateFormat()), QTime(0, 0));
             const QLocale loc = QLocale::system();
             if (!dt.isValid())
                 dt = loc.toDateTime(s, QLocale::ShortFormat);

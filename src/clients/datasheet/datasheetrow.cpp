@@ -550,7 +550,6 @@ void TMyGrid::CheckTimeClick()
     m_dateParts = parts;
     EString->setInputMask(QString());
     EString->setInputMask(dateTimeMask(parts));
-    applyDateTimeFormats(parts);
     if (m_loading)
         return;
     if (kept)

@@ -25,18 +25,6 @@ QString maskLiteral(const QString& separator)
     return out;
 }
 
-QString datePattern()
-{
-    const QString s = dateformats::dateSeparator();
-    return QStringLiteral("dd") + s + QStringLiteral("MM") + s + QStringLiteral("yyyy");
-}
-
-QString timePattern()
-{
-    const QString s = dateformats::timeSeparator();
-    return QStringLiteral("hh") + s + QStringLiteral("mm") + s + QStringLiteral("ss");
-}
-
 [[noreturn]] void invalidDateTime(const QString& text)
 {
     throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
@@ -51,27 +39,8 @@ std::optional<int> numberAfterBlanks(Scanner& s, int maxDigits, int* digits = nu
     return s.number(maxDigits, digits);
 }
 
-struct Order
-{
-    int day = 0, month = 1, year = 2; // the place of each in the text
-};
-
-Order orderOfShortDateFormat()
-{
-    const QString f = dateformats::shortDateFormat();
-    const qsizetype d = f.indexOf(u'd');
-    const qsizetype m = f.indexOf(u'M');
-    const qsizetype y = f.indexOf(u'y');
-    if (d < 0 || m < 0 || y < 0)
-        return {};
-    Order o;
-    o.day = int((d > m) + (d > y));
-    o.month = int((m > d) + (m > y));
-    o.year = int((y > d) + (y > m));
-    return o;
-}
-
-std::optional<QDate> scanDate(Scanner& s, const Order& order)
+// Day, month and year, in the order of the program's short date.
+std::optional<QDate> scanDate(Scanner& s)
 {
     const QString sep = dateformats::dateSeparator();
     int values[3] = {0, 0, 0};
@@ -90,20 +59,10 @@ std::optional<QDate> scanDate(Scanner& s, const Order& order)
     }
     if (count < 2)
         return std::nullopt;
-    int day = 0, month = 0, year = 0, yearDigits = 4;
-    if (count == 2) {
-        // Day and month in their order of the format; the year is this one.
-        const bool dayFirst = order.day < order.month;
-        day = values[dayFirst ? 0 : 1];
-        month = values[dayFirst ? 1 : 0];
-        year = QDate::currentDate().year();
-    } else {
-        day = values[order.day];
-        month = values[order.month];
-        year = values[order.year];
-        yearDigits = digits[order.year];
-    }
-    return archive::datetext::makeDate(year, yearDigits, month, day);
+    // Without a year, this one.
+    const int year = count == 3 ? values[2] : QDate::currentDate().year();
+    const int yearDigits = count == 3 ? digits[2] : 4;
+    return archive::datetext::makeDate(year, yearDigits, values[1], values[0]);
 }
 
 std::optional<QTime> scanTime(Scanner& s)
@@ -158,30 +117,13 @@ QString dateTimePattern(int parts)
 {
     switch (parts) {
     case DateAndTime:
-        return datePattern() + u' ' + timePattern();
+        return dateformats::shortDateFormat() + u' ' + dateformats::shortTimeFormat();
     case DatePart:
-        return datePattern();
+        return dateformats::shortDateFormat();
     case TimePart:
-        return timePattern();
+        return dateformats::shortTimeFormat();
     default:
         return QString();
-    }
-}
-
-void applyDateTimeFormats(int parts)
-{
-    switch (parts) {
-    case DateAndTime:
-        dateformats::setLongDateFormat(dateTimePattern(DateAndTime));
-        break;
-    case DatePart:
-        dateformats::setShortDateFormat(dateTimePattern(DatePart));
-        break;
-    case TimePart:
-        dateformats::setShortTimeFormat(dateTimePattern(TimePart));
-        break;
-    default:
-        break;
     }
 }
 
@@ -220,7 +162,6 @@ QDateTime parseDateTimeText(const QString& text, int parts)
     QString s = text;
     s.replace(u'_', u' ');
     Scanner scan{QStringView(s)};
-    const Order order = (parts & DatePart) ? Order{} : orderOfShortDateFormat();
     const QDate noDay(1899, 12, 30);
 
     if (parts == TimePart) {
@@ -229,7 +170,7 @@ QDateTime parseDateTimeText(const QString& text, int parts)
             invalidDateTime(text);
         return QDateTime(noDay, *time);
     }
-    const auto date = scanDate(scan, order);
+    const auto date = scanDate(scan);
     if (date) {
         if (scan.atEnd())
             return QDateTime(*date, QTime(0, 0));

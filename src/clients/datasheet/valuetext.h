@@ -21,11 +21,8 @@ enum DateParts
 
 // Qt's input mask for the options ("0" an optional digit, "_" an unfilled place); empty for none.
 QString dateTimeMask(int parts);
-// The pattern a value is shown in: "dd.MM.yyyy hh:mm:ss" with the system's separators, or its
-// date or time half.
+// The pattern a value is shown in: the program's short date and time formats, or one of them.
 QString dateTimePattern(int parts);
-// Makes the options' pattern the program's long date, short date or short time format.
-void applyDateTimeFormats(int parts);
 // A stored day number as the options show it; empty for no options.
 QString dayNumberText(double dayNumber, int parts);
 // The parts a stored value holds: the date when its whole-day part is not 0, the time when its
@@ -34,8 +31,8 @@ int partsOfDayNumber(double dayNumber);
 
 // True when the text holds nothing but separators, unfilled places and blanks.
 bool isBlankDateTimeText(const QString& text);
-// Reads a date row's text. With the Date option the text is day, month, year as the mask writes
-// it; without options in the order of the program's short date format, or a time alone.
+// Reads a date row's text: day, month, year as the program's short date writes them, then a time,
+// or without options also a time alone.
 // A missing year is this year; a two-digit year is read as the old engine did. Throws dv::Error
 // "'<text>' is not a valid date and time" for anything else.
 QDateTime parseDateTimeText(const QString& text, int parts);

@@ -24,7 +24,6 @@ Global FolvaneCallName As String
 
 REM What BeginChange holds until EndChange.
 Public mMarks
-Public mBodyText
 Public mChanged As Boolean
 Private mHeldModified As Boolean
 Private mHeldView As Boolean
@@ -199,7 +198,6 @@ Private Sub BeginChange(oDoc)
     mHeldView = False
     On Error GoTo Failed
     mMarks = oDoc.getBookmarks()
-    mBodyText = oDoc.getText()
     If oDoc.isSetModifiedEnabled() Then
         oDoc.disableSetModified()
         mHeldModified = True
@@ -271,10 +269,14 @@ Private Sub FillBookmarkItem(oDoc, aItem, bTable As Boolean)
     Dim bStart As Boolean, bEnd As Boolean
     bStart = mMarks.hasByName(sName & StartSuffix)
     bEnd = mMarks.hasByName(sName & EndSuffix)
+    Dim oLone
+    oLone = LoneMarker(sName)
     If bStart And bEnd Then
         PutTextBetweenMarkers(oDoc, sName, sText)
     ElseIf Not bStart And Not bEnd And mMarks.hasByName(sName) Then
         ReplaceWithMarkers(oDoc, mMarks.getByName(sName), sName, sText)
+    ElseIf Not IsNull(oLone) Then
+        ReplaceWithMarkers(oDoc, oLone, sName, sText)
     Else
         Exit Sub
     End If
@@ -309,6 +311,8 @@ Private Sub FillLinkItem(oDoc, aItem)
         End If
     ElseIf mMarks.hasByName(sName & StartSuffix) And mMarks.hasByName(sName & EndSuffix) Then
         PutTextBetweenMarkers(oDoc, sName, "  ")
+    ElseIf Not IsNull(LoneMarker(sName)) Then
+        ReplaceWithMarkers(oDoc, LoneMarker(sName), sName, "  ")
     Else
         Exit Sub
     End If
@@ -352,32 +356,41 @@ End Sub
 
 REM --- Marker bookmarks ----------------------------------------------------------------------------
 
-REM The first fill: a bookmark (or a form field) and its text become the marker N_Start, the text,
-REM the marker N_End and a blank; a place at the very start of the document gets a blank in front.
+REM The first fill: a bookmark (or a form field) and its text become the marker N_Start, the text
+REM and the marker N_End, and nothing else (but at the end of a note): the letter reads as the
+REM template with the value in the bookmark's place. An empty text leaves both markers at one place.
 Private Sub ReplaceWithMarkers(oDoc, oContent, sName As String, sText As String)
     Dim oAnchor, oText, oCursor
     oAnchor = oContent.getAnchor()
     oText = oAnchor.getText()
     oCursor = oText.createTextCursorByRange(oAnchor)
-    Dim bAtStart As Boolean
-    bAtStart = IsDocumentStart(oText, oCursor)
     oText.removeTextContent(oContent)
     mChanged = True
-    Dim oStart
-    If bAtStart Then
-        oCursor.setString(" " & sText & " ")
-        oStart = oText.createTextCursorByRange(oCursor.getStart())
-        oStart.goRight(1, False)
-    Else
-        oCursor.setString(sText & " ")
-        oStart = oCursor.getStart()
-    End If
-    ' The end marker's place: in front of the blank.
-    oCursor.collapseToEnd()
-    oCursor.goLeft(1, False)
-    ' The end marker goes in first: of two bookmarks at one place, the later one lands in front.
-    InsertBookmark(oDoc, oText, oCursor, sName & EndSuffix)
-    InsertBookmark(oDoc, oText, oStart, sName & StartSuffix)
+    oCursor.setString(sText)
+    SetMarkersAround(oDoc, oCursor, sName)
+    KeepOffNoteEnd(oText, oCursor)
+End Sub
+
+REM N_Start where N_End is gone and nothing follows it in its text, Null otherwise: of two markers
+REM at one place at the very end of a document, the office's Word import keeps only N_Start, which
+REM then holds the place of both. A lone marker anywhere else may have text of the last fill next to
+REM it, which no fill could tell from the text around it.
+Private Function LoneMarker(sName As String)
+    LoneMarker = Null
+    If mMarks.hasByName(sName) Or mMarks.hasByName(sName & EndSuffix) Then Exit Function
+    If Not mMarks.hasByName(sName & StartSuffix) Then Exit Function
+    Dim oMark, oAnchor
+    oMark = mMarks.getByName(sName & StartSuffix)
+    oAnchor = oMark.getAnchor()
+    If oAnchor.getText().compareRegionEnds(oAnchor, oAnchor.getText().getEnd()) = 0 Then LoneMarker = oMark
+End Function
+
+REM The office's Word export loses a marker at the very end of a footnote or an endnote: a value
+REM that ends one gets a blank behind it.
+Private Sub KeepOffNoteEnd(oText, oRange)
+    If Not (oText.supportsService("com.sun.star.text.Footnote") Or oText.supportsService("com.sun.star.text.Endnote")) Then Exit Sub
+    If oText.compareRegionEnds(oRange, oText.getEnd()) <> 0 Then Exit Sub
+    oText.insertString(oText.getEnd(), " ", False)
 End Sub
 
 REM The text between the markers.
@@ -427,6 +440,7 @@ Private Sub PutTextBetweenMarkers(oDoc, sName As String, sText As String)
     SetMarkersAround(oDoc, oOld, sName)
 End Sub
 
+REM The end marker goes in first: of two bookmarks at one place, the later one lands in front.
 Sub SetMarkersAround(oDoc, oRange, sName As String)
     Dim oText
     oText = oRange.getText()
@@ -446,18 +460,6 @@ End Sub
 Sub RemoveBookmark(sName As String)
     If mMarks.hasByName(sName) Then mMarks.getByName(sName).dispose()
 End Sub
-
-REM Whether the range of that text starts the document's body.
-Private Function IsDocumentStart(oText, oRange) As Boolean
-    On Error GoTo NotInBody
-    IsDocumentStart = False
-    If EqualUnoObjects(oText, mBodyText) Then
-        IsDocumentStart = oText.compareRegionStarts(oRange, oText.getStart()) = 0
-    End If
-    Exit Function
-NotInBody:
-    IsDocumentStart = False
-End Function
 
 REM A line break of the host (CR LF) is one paragraph break of the office.
 Private Function ParagraphText(sValue As String) As String

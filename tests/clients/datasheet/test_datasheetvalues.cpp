@@ -153,7 +153,7 @@ void TestDataSheetValues::dateShown_data()
     QTest::addColumn<bool>("time");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("shortDate"); // the program's short date text of 31 January 2024 afterwards
+    QTest::addColumn<QString>("shortDate"); // the program's short date text of 31 January 2024
     const double day = archive::toDayNumber(QDate(2024, 1, 31));
     QTest::newRow("empty") << "de_DE" << QVariant() << true << false << "00.00.0000;_"
                            << ".."
@@ -167,13 +167,13 @@ void TestDataSheetValues::dateShown_data()
                                    << "31.01.2024";
     QTest::newRow("time") << "de_DE" << QVariant(0.25) << false << true << "00:00:00;_"
                           << "06:00:00"
-                          << "31.01.24";
+                          << "31.01.2024";
     QTest::newRow("US date") << "en_US" << QVariant(day) << true << false << "00/00/0000;_"
                              << "31/01/2024"
                              << "31/01/2024";
     QTest::newRow("US time") << "en_US" << QVariant(0.5) << false << true << "00:00:00;_"
                              << "12:00:00"
-                             << "1/31/24";
+                             << "31/01/2024";
 }
 
 void TestDataSheetValues::dateShown()
@@ -197,7 +197,7 @@ void TestDataSheetValues::dateShown()
     QCOMPARE(f.edit(r)->inputMask(), mask);
     QCOMPARE(f.edit(r)->text(), shown);
     QVERIFY(!r->ValueModified());
-    // Process-wide: a date row shown makes later short dates day, month, four-digit year.
+    // The program's one short date, whatever a row shows.
     QCOMPARE(dv::dateformats::shortDateText(QDate(2024, 1, 31)), shortDate);
     QVERIFY(!f.part<QFrame>(f.row("Age"), "PanelDateTime")->isVisible());
 }
@@ -297,8 +297,8 @@ void TestDataSheetValues::dateTexts_data()
                                 << "01.02.2024 07:05:" << QDateTime(QDate(2024, 2, 1), QTime(7, 5));
     QTest::newRow("time") << "de_DE" << int(TimePart) << "23:59:59" << QDateTime(noDay, QTime(23, 59, 59));
     QTest::newRow("free time") << "de_DE" << int(NoParts) << "12:30" << QDateTime(noDay, QTime(12, 30));
-    QTest::newRow("free US order") << "en_US" << int(NoParts) << "2/1/2024"
-                                   << QDateTime(QDate(2024, 2, 1), QTime(0, 0));
+    QTest::newRow("free US text day first")
+        << "en_US" << int(NoParts) << "2/1/2024" << QDateTime(QDate(2024, 1, 2), QTime(0, 0));
     QTest::newRow("US mask day first")
         << "en_US" << int(DatePart) << "02/01/2024" << QDateTime(QDate(2024, 1, 2), QTime(0, 0));
     QTest::newRow("no such day") << "de_DE" << int(DatePart) << "30.02.2024" << QDateTime();

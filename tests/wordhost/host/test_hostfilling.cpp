@@ -133,8 +133,8 @@ void TestHostFilling::fillsBookmarksAndFormFields()
     const QByteArray stored = host->SaveToBytes();
     QCOMPARE(host->storedFormat(), suffix == "ott" ? office::Format::Odt : office::Format::Docx);
     const QString text = markersInOrder(f.body(stored).text);
-    // A bookmark at the very start gets a blank in front of its markers.
-    QVERIFY2(text.startsWith(QStringLiteral(" {Top_Start}Mr{Top_End}")), qPrintable(text));
+    // Nothing is added around a value, also at the very start of the document.
+    QVERIFY2(text.startsWith(QStringLiteral("{Top_Start}Mr{Top_End}")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Dear {Name_Start}Smith{Name_End}")), qPrintable(text));
     // Tabs and CR LF of a value reach the bookmark; the line break becomes a new paragraph.
     QVERIFY2(text.contains(QStringLiteral("{Multi_Start}a\tb\nc{Multi_End}")), qPrintable(text));
@@ -197,7 +197,7 @@ void TestHostFilling::secondFillReplacesTheFirst()
     host->SetFillOnActivate(true);
     host->ActivateDocument();
     const QString text = markersInOrder(f.body(host->SaveToBytes()).text);
-    QVERIFY2(text.startsWith(QStringLiteral(" {Top_Start}Mrs{Top_End}")), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("{Top_Start}Mrs{Top_End}")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Dear {Name_Start}Jones-Miller{Name_End}")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Smith")), qPrintable(text));
 }
@@ -253,7 +253,7 @@ void TestHostFilling::linkedFiles()
     const QString text =
         fill(templatePath, {{QStringLiteral("Files=%1;%2;%3").arg(one, missing, two), wordhost::FillLinks}});
     // In the order of the link list, the missing file left out.
-    QCOMPARE(text, QStringLiteral("Top\nHere: {Files_Start}Linked one\nLinked two{Files_End}  end\n"));
+    QCOMPARE(text, QStringLiteral("Top\nHere: {Files_Start}Linked one\nLinked two{Files_End} end\n"));
 }
 
 void TestHostFilling::hooksRunAfterEachKind_data()

@@ -14,6 +14,9 @@
 #include <QVariant>
 #include <QXmlStreamReader>
 
+#include <optional>
+#include <utility>
+
 namespace macrotest {
 
 // A flat ODF text document built paragraph by paragraph.
@@ -360,6 +363,83 @@ inline Body bodyOf(const QByteArray& odt)
     if (!content)
         return {};
     return detail::BodyReader(*content).read();
+}
+
+// The body of a document stored as Office Open XML (.docx bytes), written as bodyOf() writes it:
+// paragraphs on lines, bookmarks {name} (collapsed), {name[} and {]name}, each table as <table>.
+inline QString docxBodyText(const QByteArray& docx)
+{
+    const std::optional<QByteArray> xml = wordhost::zip::readEntry(docx, QStringLiteral("word/document.xml"));
+    if (!xml)
+        return {};
+    static constexpr QLatin1String w{"http://schemas.openxmlformats.org/wordprocessingml/2006/main"};
+    QXmlStreamReader r(*xml);
+    struct Open
+    {
+        QString name;
+        qsizetype at = 0; // characters of text before its start
+    };
+    QHash<QString, Open> open; // by bookmark id
+    QString text;
+    QString paragraph;
+    qsizetype characters = 0;
+    int tableDepth = 0;
+    const auto startTag = [](const QString& name) { return QStringLiteral("{%1[}").arg(name); };
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.namespaceUri() != w)
+            continue;
+        const QStringView name = r.name();
+        if (r.isEndElement()) {
+            if (name == QLatin1String("p") && tableDepth == 0) {
+                text += std::exchange(paragraph, {}) + QLatin1Char('\n');
+                ++characters;
+            } else if (name == QLatin1String("tbl") && --tableDepth == 0) {
+                text += QStringLiteral("<table>\n");
+                ++characters;
+            }
+            continue;
+        }
+        if (!r.isStartElement())
+            continue;
+        const QString id = r.attributes().value(w, QLatin1String("id")).toString();
+        QString added;
+        if (name == QLatin1String("tbl")) {
+            ++tableDepth;
+        } else if (tableDepth > 0) {
+            continue;
+        } else if (name == QLatin1String("t")) {
+            added = r.readElementText();
+        } else if (name == QLatin1String("tab")) {
+            added = QLatin1Char('\t');
+        } else if (name == QLatin1String("br")) {
+            added = QChar(0x21b5);
+        } else if (name == QLatin1String("bookmarkStart")) {
+            const QString bookmark = r.attributes().value(w, QLatin1String("name")).toString();
+            // The office's export may start a bookmark twice and end it once (after a table); it
+            // reads that back as one bookmark, at the later start.
+            for (auto it = open.begin(); it != open.end(); ++it) {
+                if (it->name == bookmark) {
+                    paragraph.remove(paragraph.lastIndexOf(startTag(bookmark)), startTag(bookmark).size());
+                    open.erase(it);
+                    break;
+                }
+            }
+            open.insert(id, {bookmark, characters});
+            paragraph += startTag(bookmark);
+        } else if (name == QLatin1String("bookmarkEnd") && open.contains(id)) {
+            const Open o = open.take(id);
+            const qsizetype start = paragraph.lastIndexOf(startTag(o.name));
+            if (o.at == characters && start >= 0) {
+                paragraph.replace(start, startTag(o.name).size(), QStringLiteral("{%1}").arg(o.name));
+            } else {
+                paragraph += QStringLiteral("{]%1}").arg(o.name);
+            }
+        }
+        paragraph += added;
+        characters += added.size();
+    }
+    return text;
 }
 
 } // namespace macrotest

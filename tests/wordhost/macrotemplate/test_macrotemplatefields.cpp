@@ -52,7 +52,7 @@ void TestMacroTemplateFields::formFieldNamedLikeABookmark()
     std::unique_ptr<Document> back = m_fx.reloaded(*doc);
     QCOMPARE(back->formFields().value(0).result, QStringLiteral("old"));
     QCOMPARE(back->bookmarks(), (QStringList{"other_Start", "other_End"}));
-    QCOMPARE(m_fx.stored(*doc).text, QStringLiteral("Field: old\n{other_Start}filled{other_End} \n"));
+    QCOMPARE(m_fx.stored(*doc).text, QStringLiteral("Field: old\n{other_Start}filled{other_End}\n"));
 
     m_fx.call(*back, "SetFormFields", {pairArray({{"name", "new"}})});
     QCOMPARE(m_fx.reloaded(*back)->formFields().value(0).result, QStringLiteral("new"));

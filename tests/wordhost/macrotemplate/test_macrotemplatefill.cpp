@@ -30,6 +30,8 @@ private Q_SLOTS:
     void setBookMarks();
     void secondFillReplacesTheFirst_data();
     void secondFillReplacesTheFirst();
+    void markersHoldExactlyTheValue_data();
+    void markersHoldExactlyTheValue();
     void tableOfThreeRowsAndTwoColumns();
     void twoTablesWithoutTheStyle();
     void wideTableKeepsToThePage();
@@ -74,24 +76,23 @@ void TestMacroTemplateFill::setBookMarks_data()
     const QByteArray letter = FlatDoc().bookmark("name", "[Name]", "Dear ", ", hi").bytes();
     const QStringList markers{"name_Start", "name_End"};
     QTest::newRow("in a paragraph") << letter << NamedValues{{"name", "John"}}
-                                    << "Dear {name_Start}John{name_End} , hi\n"
+                                    << "Dear {name_Start}John{name_End}, hi\n"
                                     << markers;
     QTest::newRow("at the start of the document")
         << FlatDoc().bookmark("first", "X", {}, " rest").paragraph("next").bytes()
-        << NamedValues{{"first", "Value"}} << " {first_Start}Value{first_End}  rest\nnext\n"
+        << NamedValues{{"first", "Value"}} << "{first_Start}Value{first_End} rest\nnext\n"
         << QStringList{"first_Start", "first_End"};
     QTest::newRow("tab and line break")
-        << letter << NamedValues{{"name", "a\tb\r\nc"}} << "Dear {name_Start}a\tb\nc{name_End} , hi\n"
+        << letter << NamedValues{{"name", "a\tb\r\nc"}} << "Dear {name_Start}a\tb\nc{name_End}, hi\n"
         << markers;
-    QTest::newRow("empty value") << letter << NamedValues{{"name", ""}}
-                                 << "Dear {name_Start}{name_End} , hi\n"
+    QTest::newRow("empty value") << letter << NamedValues{{"name", ""}} << "Dear {name_Start}{name_End}, hi\n"
                                  << markers;
     QTest::newRow("a name the document lacks")
         << letter << NamedValues{{"other", "x"}} << "Dear {name[}[Name]{]name}, hi\n"
         << QStringList{"name"};
     QTest::newRow("several") << FlatDoc().bookmark("a", "1").bookmark("b", "2", "x ").bytes()
                              << NamedValues{{"b", "B"}, {"a", "A"}}
-                             << " {a_Start}A{a_End} \nx {b_Start}B{b_End} \n"
+                             << "{a_Start}A{a_End}\nx {b_Start}B{b_End}\n"
                              << QStringList{"a_Start", "a_End", "b_Start", "b_End"};
     QTest::newRow("in a table cell")
         << FlatDoc()
@@ -125,7 +126,7 @@ void TestMacroTemplateFill::setBookMarks()
     }
     QCOMPARE(back, bookmarks);
     if (QTest::currentDataTag() == QLatin1String("in a table cell"))
-        QCOMPARE(b.tables.value(0).rows, QStringList{"{cell_Start}in the cell{cell_End} "});
+        QCOMPARE(b.tables.value(0).rows, QStringList{"{cell_Start}in the cell{cell_End}"});
 }
 
 void TestMacroTemplateFill::secondFillReplacesTheFirst_data()
@@ -155,8 +156,132 @@ void TestMacroTemplateFill::secondFillReplacesTheFirst()
     QString expected = second;
     expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QCOMPARE(markersInOrder(m_fx.stored(*again).text),
-             QStringLiteral("Dear {name_Start}%1{name_End} , hi\n").arg(expected));
+             QStringLiteral("Dear {name_Start}%1{name_End}, hi\n").arg(expected));
     QCOMPARE(m_fx.reloaded(*again)->bookmarks(), (QStringList{"name_Start", "name_End"}));
+}
+
+void TestMacroTemplateFill::markersHoldExactlyTheValue_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("macro");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QStringList>("bodies");
+
+    const QString one = QStringLiteral("one.odt");
+    const QString two = QStringLiteral("two.odt");
+    const QByteArray letter = FlatDoc().bookmark("name", "XXXX", "Dear ", ",").paragraph("Yours").bytes();
+    const QString dear = QStringLiteral("Dear {name_Start}%1{name_End},\nYours\n");
+    struct Row
+    {
+        const char* tag;
+        const char* macro;
+        QByteArray document;
+        QVariantList values;
+        QStringList bodies;
+    };
+    const QList<Row> rows{
+        {"refilled longer",
+         "SetBookMarks",
+         letter,
+         {"Smith", "Anna Berger"},
+         {dear.arg("Smith"), dear.arg("Anna Berger")}},
+        {"refilled shorter",
+         "SetBookMarks",
+         letter,
+         {"Anna Berger", "Li"},
+         {dear.arg("Anna Berger"), dear.arg("Li")}},
+        {"refilled empty and again",
+         "SetBookMarks",
+         letter,
+         {"Smith", "", "Jones"},
+         {dear.arg("Smith"), dear.arg(""), dear.arg("Jones")}},
+        {"empty first", "SetBookMarks", letter, {"", "Smith"}, {dear.arg(""), dear.arg("Smith")}},
+        {"start of the document and of a paragraph",
+         "SetBookMarks",
+         FlatDoc().bookmark("name", "XXXX", {}, " wrote").paragraph("end").bytes(),
+         {"Smith", "Li"},
+         {"{name_Start}Smith{name_End} wrote\nend\n", "{name_Start}Li{name_End} wrote\nend\n"}},
+        {"end of a paragraph and of the document",
+         "SetBookMarks",
+         FlatDoc().paragraph("Top").bookmark("name", "XXXX", "Regards, ").bytes(),
+         {"Smith", "", "Li"},
+         {"Top\nRegards, {name_Start}Smith{name_End}\n", "Top\nRegards, {name_Start}{name_End}\n",
+          "Top\nRegards, {name_Start}Li{name_End}\n"}},
+        {"between punctuation",
+         "SetBookMarks",
+         FlatDoc().bookmark("name", "XXXX", "(", ").").bytes(),
+         {"Smith", "Berger"},
+         {"({name_Start}Smith{name_End}).\n", "({name_Start}Berger{name_End}).\n"}},
+        // Filled by the macros of before, with blanks inside the marker pair.
+        {"filled the old way",
+         "SetBookMarks",
+         FlatDoc()
+             .raw("<text:p>Dear <text:bookmark text:name=\"name_Start\"/> Smith "
+                  "<text:bookmark text:name=\"name_End\"/>,</text:p>")
+             .bytes(),
+         {"Jones", ""},
+         {"Dear {name_Start}Jones{name_End},\n", "Dear {name_Start}{name_End},\n"}},
+        {"table",
+         "SetTables",
+         FlatDoc().bookmark("tab", "XXXX", "Items:").paragraph("After").bytes(),
+         {"a\tb\r\nc\td", "x\ty"},
+         {"Items:{tab_Start}\n<table>\n{tab_End}\nAfter\n",
+          "Items:{tab_Start}\n<table>\n{tab_End}\nAfter\n"}},
+        {"linked files",
+         "SetLinks",
+         FlatDoc().bookmark("link", "XXXX", "Here: ", ".").bytes(),
+         {QStringList{two, one}, QStringList{one}},
+         {"Here: {link_Start}Linked one\nLinked two{link_End}.\n",
+          "Here: {link_Start}Linked one{link_End}.\n"}},
+    };
+    for (const Format format : {Format::Ott, Format::Dotx}) {
+        for (const Row& row : rows) {
+            QTest::addRow("%s, %s", qPrintable(office::suffix(format)), row.tag)
+                << format << QString::fromLatin1(row.macro) << row.document << row.values << row.bodies;
+        }
+    }
+}
+
+// As a letter is made from a template and refreshed later: each fill is stored, read back from the
+// stored bytes, and the next one fills the document loaded from them.
+void TestMacroTemplateFill::markersHoldExactlyTheValue()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, macro);
+    QFETCH(QByteArray, document);
+    QFETCH(QVariantList, values);
+    QFETCH(QStringList, bodies);
+
+    const Format stored = format == Format::Ott ? Format::Odt : Format::Docx;
+    static int made = 0;
+    const QString templatePath =
+        m_fx.filePath(QStringLiteral("letter%1.%2").arg(++made).arg(office::suffix(format)));
+    m_fx.office().loadBytes(document)->storeToFile(templatePath, format);
+    LoadOptions fromTemplate;
+    fromTemplate.asTemplate = true;
+    std::unique_ptr<Document> doc = m_fx.office().loadFile(templatePath, fromTemplate);
+    const QString one = m_fx.makeFile(QStringLiteral("one.odt"), Format::Odt, {"Linked one"});
+    const QString two = m_fx.makeFile(QStringLiteral("two.odt"), Format::Odt, {"Linked two"});
+
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QVariant value = values[i];
+        if (macro == QLatin1String("SetLinks")) {
+            QStringList files = value.toStringList();
+            for (QString& file : files)
+                file = file == QLatin1String("one.odt") ? one : two;
+            value = fileArray(files);
+        }
+        const QVariant array =
+            macro == QLatin1String("SetBookMarks")
+                ? bookmarkArray({{QStringLiteral("name"), value.toString()}})
+                : pairArray({{macro == QLatin1String("SetTables") ? "tab" : "link", value}});
+        m_fx.call(*doc, qPrintable(macro), {array});
+        const QByteArray bytes = doc->storeToBytes(stored);
+        const QString body = stored == Format::Odt ? bodyOf(bytes).text : docxBodyText(bytes);
+        QCOMPARE(markersInOrder(body), bodies[i]);
+        doc = m_fx.office().loadBytes(bytes);
+    }
 }
 
 void TestMacroTemplateFill::tableOfThreeRowsAndTwoColumns()
@@ -167,7 +292,7 @@ void TestMacroTemplateFill::tableOfThreeRowsAndTwoColumns()
     QVERIFY(m_fx.call(*doc, "SetTables", {pairArray({{"tab", value}})}).isValid());
 
     const Body b = m_fx.stored(*doc);
-    QCOMPARE(b.text, QStringLiteral("Before\n{tab_Start}\n<table>\n{tab_End} \nAfter\n"));
+    QCOMPARE(b.text, QStringLiteral("Before\n{tab_Start}\n<table>\n{tab_End}\nAfter\n"));
     QCOMPARE(b.tables.size(), 1);
     const Table& t = b.tables[0];
     QCOMPARE(t.rows, (QStringList{"Description of the item|Price", "Apples|12", "Pears|7"}));
@@ -182,7 +307,7 @@ void TestMacroTemplateFill::tableOfThreeRowsAndTwoColumns()
     std::unique_ptr<Document> again = m_fx.reloaded(*doc);
     m_fx.call(*again, "SetTables", {pairArray({{"tab", "x\ty\r\nz\tw"}})});
     const Body b2 = m_fx.stored(*again);
-    QCOMPARE(b2.text, QStringLiteral("Before\n{tab_Start}\n<table>\n{tab_End} \nAfter\n"));
+    QCOMPARE(b2.text, QStringLiteral("Before\n{tab_Start}\n<table>\n{tab_End}\nAfter\n"));
     QCOMPARE(b2.tables.size(), 1);
     QCOMPARE(b2.tables[0].rows, (QStringList{"x|y", "z|w"}));
 }
@@ -210,7 +335,7 @@ void TestMacroTemplateFill::twoTablesWithoutTheStyle()
     QCOMPARE(b.tables[0].style, QStringLiteral("Standart"));
     QCOMPARE(b.tables[1].style, QStringLiteral("Standart"));
     QCOMPARE(b.text,
-             QStringLiteral(" {t1_Start}\n<table>\n{t1_End} \nbetween\n{t2_Start}\n<table>\n{t2_End} \n"));
+             QStringLiteral("{t1_Start}\n<table>\n{t1_End}\nbetween\n{t2_Start}\n<table>\n{t2_End}\n"));
 }
 
 void TestMacroTemplateFill::wideTableKeepsToThePage()
@@ -242,18 +367,18 @@ void TestMacroTemplateFill::linkedFiles()
     m_fx.call(*doc, "SetLinks", {pairArray({{"link", fileArray({three, two, one})}})});
     QCOMPARE(m_fx.stored(*doc).text,
              QStringLiteral("Top\nHere: {link_Start}Linked one\nsecond of one\nLinked two\n"
-                            "second of two\nLinked three{link_End}  end\n"));
+                            "second of two\nLinked three{link_End} end\n"));
     std::unique_ptr<Document> again = m_fx.reloaded(*doc);
     QCOMPARE(again->bookmarks(), (QStringList{"link_Start", "link_End"}));
 
     // Filled again with a list whose files are all missing: the place is emptied.
     m_fx.call(*again, "SetLinks", {pairArray({{"link", QVariantList{0, missing}}})});
     QCOMPARE(markersInOrder(m_fx.stored(*again).text),
-             QStringLiteral("Top\nHere: {link_Start}{link_End}  end\n"));
+             QStringLiteral("Top\nHere: {link_Start}{link_End} end\n"));
     // A file array that names a missing file is skipped as well.
     m_fx.call(*again, "SetLinks", {pairArray({{"link", fileArray({missing, one})}})});
     QCOMPARE(m_fx.stored(*again).text,
-             QStringLiteral("Top\nHere: {link_Start}Linked one\nsecond of one{link_End}  end\n"));
+             QStringLiteral("Top\nHere: {link_Start}Linked one\nsecond of one{link_End} end\n"));
 }
 
 void TestMacroTemplateFill::linkReplacesAFormField()
@@ -263,7 +388,7 @@ void TestMacroTemplateFill::linkReplacesAFormField()
     m_fx.call(*doc, "SetLinks", {pairArray({{"Text1", fileArray({one})}})});
     std::unique_ptr<Document> back = m_fx.reloaded(*doc);
     QVERIFY(back->formFields().isEmpty());
-    QCOMPARE(m_fx.stored(*doc).text, QStringLiteral("Field: {Text1_Start}Inserted{Text1_End} \nafter\n"));
+    QCOMPARE(m_fx.stored(*doc).text, QStringLiteral("Field: {Text1_Start}Inserted{Text1_End}\nafter\n"));
 }
 
 void TestMacroTemplateFill::changedWordFileIsReadAgain_data()
@@ -289,8 +414,8 @@ void TestMacroTemplateFill::changedWordFileIsReadAgain()
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
                                  QFileDevice::FileModificationTime));
     };
-    const QString first = QStringLiteral("Top\n{link_Start}First version{link_End} \n");
-    const QString second = QStringLiteral("Top\n{link_Start}Second version{link_End} \n");
+    const QString first = QStringLiteral("Top\n{link_Start}First version{link_End}\n");
+    const QString second = QStringLiteral("Top\n{link_Start}Second version{link_End}\n");
     // Changed a while ago: the second fill takes what the first converted.
     write({"First version"}, 60);
     QCOMPARE(linkedText(), first);
@@ -340,13 +465,13 @@ void TestMacroTemplateFill::badItemsNeverStopAFill()
     QString expected;
     if (macro == QLatin1String("SetBookMarks")) {
         good = {"name", "written", QVariant()};
-        expected = "a {first[}1{]first}\nb {name_Start}written{name_End} \n";
+        expected = "a {first[}1{]first}\nb {name_Start}written{name_End}\n";
     } else if (macro == QLatin1String("SetTables")) {
         good = {"name", "x\ty"};
-        expected = "a {first[}1{]first}\nb {name_Start}\n<table>\n{name_End} \n";
+        expected = "a {first[}1{]first}\nb {name_Start}\n<table>\n{name_End}\n";
     } else if (macro == QLatin1String("SetLinks")) {
         good = {"link", fileArray({file})};
-        expected = "a {first[}1{]first}\nb {name[}2{]name}\nc {link_Start}from the file{link_End} \n";
+        expected = "a {first[}1{]first}\nb {name[}2{]name}\nc {link_Start}from the file{link_End}\n";
     } else {
         good = {"field", "written"};
     }
@@ -394,7 +519,7 @@ void TestMacroTemplateFill::refusedItemIsReported()
     const QString errors = m_fx.macroErrors();
     QVERIFY2(errors.contains(QLatin1String("item split")), qPrintable(errors));
     QCOMPARE(m_fx.stored(*doc).text,
-             QStringLiteral("a {split_Start}\n<table>\n{name_Start}written{name_End} \n"));
+             QStringLiteral("a {split_Start}\n<table>\n{name_Start}written{name_End}\n"));
 }
 
 QTEST_GUILESS_MAIN(TestMacroTemplateFill)
