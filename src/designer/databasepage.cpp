@@ -4,7 +4,7 @@
 #include "archive/engine.h"
 #include "common/stringlist.h"
 #include "pagekit/application.h"
-#include "templates/functiontree.h"
+#include "trees/functiontree.h"
 #include "trees/treefilter.h"
 #include "trees/treemoves.h"
 #include "trees/trees.h"

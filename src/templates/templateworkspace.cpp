@@ -8,7 +8,7 @@
 #include "archive/dataset.h"
 #include "trees/trees.h"
 #include "common/error.h"
-#include "templates/functiontree.h"
+#include "trees/functiontree.h"
 #include "templates/templatefile.h"
 #include "templates/wordmacros.h"
 #include "wordhost/ui/mswordole.h"

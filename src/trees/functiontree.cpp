@@ -1,4 +1,4 @@
-#include "templates/functiontree.h"
+#include "trees/functiontree.h"
 
 #include "archive/catalogue.h"
 #include "archive/query.h"

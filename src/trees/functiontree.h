@@ -2,7 +2,8 @@
 
 // The functions tree TreeFunctions of the template workspace: every field by profile, the stored
 // queries and the link lists, each a function a bookmark can be tied to; and the marks that show
-// which function the selected bookmark is tied to.
+// which function the selected bookmark is tied to. The designer tree builds its queries and links
+// subtrees the same way.
 
 #include "trees/trees.h"
 
