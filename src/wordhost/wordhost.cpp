@@ -240,15 +240,8 @@ void WordHost::NewFromTemplate(const QString& FileName)
     office::Office& office = officeForUse();
     // The new document carries its template's functions: they answer for the template file
     // without opening it once more.
-    if (!m_ties.knows(path, stamp)) {
-        const QStringList procedures = m_calls.ownProcedures(office, *doc);
-        TemplateFunctions functions;
-        functions.bookMarksList =
-            m_calls.readFunction(office, *doc, QStringLiteral("BookMarksList"), &procedures);
-        functions.docReadOnly =
-            m_calls.readFunction(office, *doc, QStringLiteral("DocReadOnly"), &procedures);
-        m_ties.remember(path, stamp, functions);
-    }
+    if (!m_ties.knows(path, stamp))
+        m_ties.remember(path, stamp, templateFunctionsOf(office, m_calls, *doc));
     const office::Format format = doc->format();
     discardHeld();
     m_made = std::move(doc);

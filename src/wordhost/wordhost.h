@@ -192,6 +192,8 @@ private:
     void materialize();
     void discardHeld();
     const QStringList& ownProcedures();
+    // ownProcedures after the template's current hooks were taken into the document.
+    const QStringList& hookProcedures();
     office::Office& officeForUse() const;
     void updateMacroTemplatePath();
     void setNotice(const QString& text);

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void hooksRunAfterEachKind();
     void failingHookIsTrappedAndLogged();
     void documentWithoutFormFieldsStillRunsItsHook();
+    void storedDocumentRunsItsTemplatesCurrentHook();
     void indexNamesMatchNoField();
     void protectedTemplate_data();
     void protectedTemplate();
@@ -324,6 +325,65 @@ void TestHostFilling::documentWithoutFormFieldsStillRunsItsHook()
     const QString text = fill(templatePath, {{QStringLiteral("Name=Smith")}});
     QVERIFY2(text.contains(QStringLiteral("{Name_Start}Smith{Name_End}")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("ran AfterBookMarksran AfterFormFields")), qPrintable(text));
+}
+
+// Refresh of a stored document runs the hook its template file has now (with what the hook calls
+// in another module); with the template file gone, the document's own copy.
+void TestHostFilling::storedDocumentRunsItsTemplatesCurrentHook()
+{
+    const auto makeVersion = [this](const QString& version) {
+        return f.makeTemplate(QStringLiteral("versions.ott"), FlatDoc().bookmark("Name", "[name]"), {"Name=1"},
+                              QStringLiteral("Public Sub AfterBookMarks()\n"
+                                             "    Dim oText\n"
+                                             "    oText = ThisComponent.getText()\n"
+                                             "    oText.insertString(oText.getEnd(), \"ran %1\", False)\n"
+                                             "End Sub\n")
+                                  .arg(version));
+    };
+    const QString templatePath = makeVersion(QStringLiteral("first"));
+    const auto host = f.host();
+    HostFixture::answerWith(*host, {{QStringLiteral("Name=Smith")}});
+    host->NewFromTemplate(templatePath);
+    host->SetFillOnActivate(true);
+    host->SetTemplatePath(templatePath);
+    host->ActivateDocument();
+    const QByteArray stored = host->SaveToBytes();
+    host->CloseDocument();
+    host->DestroyDocument();
+    QVERIFY2(f.body(stored).text.endsWith(QStringLiteral("ran first\n")), qPrintable(f.body(stored).text));
+
+    // The author fixes the hook; the fix calls a procedure of another module of the template.
+    makeVersion(QStringLiteral("second"));
+    {
+        office::LoadOptions trusted;
+        trusted.trusted = true;
+        const auto edited = f.office->loadFile(templatePath, trusted);
+        edited->setBasicModule(QStringLiteral("ThisDocument"),
+                               QStringLiteral("Public Sub AfterBookMarks()\n    Helpers.Mark\nEnd Sub\n") +
+                                   edited->basicProcedure(QStringLiteral("ThisDocument"),
+                                                          QStringLiteral("BookMarksList")));
+        edited->setBasicModule(QStringLiteral("Helpers"),
+                               QStringLiteral("Public Sub Mark()\n"
+                                              "    ThisComponent.getText().getEnd().setString(\"ran second\")\n"
+                                              "End Sub\n"));
+        edited->storeToFile(templatePath, office::Format::Ott);
+    }
+    const auto refill = [&] {
+        host->LoadFromBytes(stored);
+        host->SetTemplatePath(templatePath);
+        host->SetFillOnActivate(true);
+        host->ActivateDocument();
+        const QString text = f.body(host->SaveToBytes()).text;
+        host->CloseDocument();
+        host->DestroyDocument();
+        return text;
+    };
+    QString text = refill();
+    QVERIFY2(text.endsWith(QStringLiteral("ran firstran second\n")), qPrintable(text));
+
+    QVERIFY(QFile::remove(templatePath));
+    text = refill();
+    QVERIFY2(text.endsWith(QStringLiteral("ran firstran first\n")), qPrintable(text));
 }
 
 void TestHostFilling::indexNamesMatchNoField()
