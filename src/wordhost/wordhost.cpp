@@ -27,18 +27,6 @@ QString withSlash(const QString& dir)
     return dir + QLatin1Char('/');
 }
 
-office::Format templateFormatOf(office::Format format)
-{
-    switch (office::documentFormat(format)) {
-    case office::Format::Docx:
-        return office::Format::Dotx;
-    case office::Format::Doc:
-        return office::Format::Dot;
-    default:
-        return office::Format::Ott;
-    }
-}
-
 // What the bytes are, as far as can be told without the office. Throws dv::Error for bytes that
 // are no office file at all, a damaged one, or one beyond any real document; the office decides
 // about the rest when the document is activated.
@@ -373,6 +361,7 @@ void WordHost::SaveToFile(const QString& FileName)
 {
     if (m_doc && m_doc->type() == 1) {
         watchingOffice([&] {
+            checkWordFormatKeepsTies(FileName);
             StoreTemplateFunctions();
             SaveAsWordFile(FileName, 1);
             m_doc->setModified(false);
@@ -398,7 +387,7 @@ void WordHost::SaveAsWordFile(const QString& FileName, int Format)
         return;
     watchingOffice([&] {
         const office::Format family = office::formatFromFileName(FileName).value_or(m_doc->format());
-        const office::Format format = Format == 1 ? templateFormatOf(family) : office::documentFormat(family);
+        const office::Format format = Format == 1 ? office::templateFormat(family) : office::documentFormat(family);
         m_doc->storeToFile(ResolvePath(FileName), format);
     });
 }

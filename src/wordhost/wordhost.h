@@ -194,6 +194,9 @@ private:
     const QStringList& ownProcedures();
     // ownProcedures after the template's current hooks were taken into the document.
     const QStringList& hookProcedures();
+    // Throws dv::Error, before anything is written, when saving the template in the file's Word
+    // format would lose a tied bookmark.
+    void checkWordFormatKeepsTies(const QString& FileName);
     office::Office& officeForUse() const;
     void updateMacroTemplatePath();
     void setNotice(const QString& text);

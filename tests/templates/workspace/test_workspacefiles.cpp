@@ -23,6 +23,8 @@ private Q_SLOTS:
     void tiesReachTheDocument();
     void realMacrosAWordFormatCannotKeep_data();
     void realMacrosAWordFormatCannotKeep();
+    void realBookmarkAddedInTheOfficeSurvivesSave_data();
+    void realBookmarkAddedInTheOfficeSurvivesSave();
 
 private:
     void addGreeting();
@@ -292,6 +294,70 @@ void TestWorkspaceFiles::realMacrosAWordFormatCannotKeep()
     QVERIFY(f.run("DokSaveCmd"));
     QCOMPARE(WorkspaceFixture::takeBoxTexts(), QStringList());
     QCOMPARE(f.stored(QStringLiteral("Template_FileName"), id).toString(), target);
+}
+
+void TestWorkspaceFiles::realBookmarkAddedInTheOfficeSurvivesSave_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("bookmark"); // as the user named it in Insert > Bookmark
+    QTest::addColumn<QString>("refused");  // empty: saved with the bookmark
+    for (const char* fixture : {"textTestTemplate.ott", "test.dotx", "revuesorg_startup.dot"})
+        QTest::addRow("%s", fixture) << fixture << "Added" << "";
+    QTest::newRow("ott keeps a space") << "textTestTemplate.ott" << "Bookmark 1" << "";
+    // The Word export would rename it; the tie would name a bookmark the file no longer has.
+    for (const char* fixture : {"test.dotx", "revuesorg_startup.dot"}) {
+        QTest::addRow("%s refuses a space", fixture)
+            << fixture << "Bookmark 1" << "\"Bookmark 1\" (it would become \"Bookmark_1\")";
+    }
+    QTest::newRow("dot refuses 41 characters")
+        << "revuesorg_startup.dot" << "Place_of_the_contract_for_the_new_clients" << "Place_of_the_contract_for_the_new_client\"";
+}
+
+// A bookmark inserted at the cursor in the shown template, as the office's Insert > Bookmark does,
+// tied and saved: the saved file has it, or the Save is refused before anything is written.
+void TestWorkspaceFiles::realBookmarkAddedInTheOfficeSurvivesSave()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, bookmark);
+    QFETCH(QString, refused);
+    const QString real = officetest::fixture(fixture);
+    if (!QFileInfo::exists(real))
+        QSKIP("the real-world fixtures are not here");
+    const QString base = QStringLiteral("added ") + QTest::currentDataTag();
+    const QString path = f.file(base + u'.' + QFileInfo(fixture).suffix());
+    QVERIFY(QFile::copy(real, path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray before = officetest::readFile(path);
+    f.addTemplateRow(base, path);
+    QVERIFY(f.open(base));
+    office::Document& doc = *f.wordHost()->DocumentObject();
+    doc.setBasicModule(QStringLiteral("Insert"),
+                       QStringLiteral("Sub Bookmark(sName As String)\n"
+                                      "    Dim oCursor, oMark\n"
+                                      "    oCursor = ThisComponent.getCurrentController().getViewCursor()\n"
+                                      "    oMark = ThisComponent.createInstance(\"com.sun.star.text.Bookmark\")\n"
+                                      "    oMark.setName(sName)\n"
+                                      "    oCursor.getText().insertTextContent(oCursor, oMark, False)\n"
+                                      "End Sub\n"));
+    doc.callMacro(QStringLiteral("Insert.Bookmark"), {bookmark});
+    doc.removeBasicModule(QStringLiteral("Insert"));
+    QVERIFY(f.run("DokAktualCmd"));
+    f.selectBookmark(bookmark);
+    f.shiftClick(QStringLiteral("Fields/All/City"));
+    QVERIFY(f.run("DokSaveCmd"));
+    const QStringList boxes = WorkspaceFixture::takeBoxTexts();
+    if (!refused.isEmpty()) {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(refused) && boxes[0].contains(QStringLiteral("has not been saved")),
+                 qPrintable(boxes[0]));
+        QCOMPARE(officetest::readFile(path), before);
+        QVERIFY(f.workspaceShown());
+        return;
+    }
+    QCOMPARE(boxes, QStringList());
+    const auto saved = f.office().loadFile(path, WorkspaceFixture::trusted());
+    QVERIFY2(saved->hasBookmark(bookmark), qPrintable(saved->bookmarks().join(u',')));
+    QCOMPARE(f.tiesByName(f.storedTies(path)), bookmark + QStringLiteral("=City"));
 }
 
 DV_WORKSPACE_TEST_MAIN(TestWorkspaceFiles)

@@ -1,0 +1,49 @@
+// Saving a template in a Word format: the office's Word export renames bookmarks whose names Word
+// refuses (spaces, more than 40 characters, some signs), so a tied bookmark could reach the file
+// under another name and its documents would never be filled there.
+
+#include "common/error.h"
+#include "wordhost/office/office.h"
+#include "wordhost/wordhost.h"
+
+#include <QFileInfo>
+
+namespace wordhost {
+
+void WordHost::checkWordFormatKeepsTies(const QString& FileName)
+{
+    const office::Format family = office::formatFromFileName(FileName).value_or(m_doc->format());
+    if (office::documentFormat(family) == office::Format::Odt || m_bookMarksList.isEmpty())
+        return;
+    const QStringList before = m_doc->bookmarks();
+    QStringList tied;
+    for (int i = 0; i < m_bookMarksList.count(); ++i) {
+        if (before.contains(m_bookMarksList.name(i)))
+            tied << m_bookMarksList.name(i);
+    }
+    if (tied.isEmpty())
+        return;
+    // What the file will hold, read back as the road of a document reads it.
+    const QStringList after =
+        officeForUse().loadBytes(m_doc->storeToBytes(office::templateFormat(family)))->bookmarks();
+    QStringList lost;
+    for (const QString& name : tied) {
+        if (after.contains(name))
+            continue;
+        // The export keeps the order of the bookmarks; the same count tells the new name.
+        const qsizetype at = before.indexOf(name);
+        lost << (after.size() == before.size()
+                     ? QStringLiteral("\"%1\" (it would become \"%2\")").arg(name, after.at(at))
+                     : QStringLiteral("\"%1\"").arg(name));
+    }
+    if (lost.isEmpty())
+        return;
+    throw dv::Error(
+        QStringLiteral("The Word template \"%1\" cannot keep the tied bookmark %2 under its name, so the "
+                       "documents made from it would not be filled there. Rename the bookmark in the "
+                       "template (letters, digits and \"_\", at most 40 characters) and tie it again, or "
+                       "save the template as .ott. The template has not been saved.")
+            .arg(QFileInfo(FileName).fileName(), lost.join(QStringLiteral(", "))));
+}
+
+} // namespace wordhost
