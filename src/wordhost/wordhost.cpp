@@ -387,7 +387,8 @@ void WordHost::SaveAsWordFile(const QString& FileName, int Format)
         return;
     watchingOffice([&] {
         const office::Format family = office::formatFromFileName(FileName).value_or(m_doc->format());
-        const office::Format format = Format == 1 ? office::templateFormat(family) : office::documentFormat(family);
+        const office::Format format =
+            Format == 1 ? office::templateFormat(family) : office::documentFormat(family);
         m_doc->storeToFile(ResolvePath(FileName), format);
     });
 }

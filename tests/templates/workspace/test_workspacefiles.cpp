@@ -302,15 +302,19 @@ void TestWorkspaceFiles::realBookmarkAddedInTheOfficeSurvivesSave_data()
     QTest::addColumn<QString>("bookmark"); // as the user named it in Insert > Bookmark
     QTest::addColumn<QString>("refused");  // empty: saved with the bookmark
     for (const char* fixture : {"textTestTemplate.ott", "test.dotx", "revuesorg_startup.dot"})
-        QTest::addRow("%s", fixture) << fixture << "Added" << "";
-    QTest::newRow("ott keeps a space") << "textTestTemplate.ott" << "Bookmark 1" << "";
+        QTest::addRow("%s", fixture) << fixture << "Added"
+                                     << "";
+    QTest::newRow("ott keeps a space") << "textTestTemplate.ott"
+                                       << "Bookmark 1"
+                                       << "";
     // The Word export would rename it; the tie would name a bookmark the file no longer has.
     for (const char* fixture : {"test.dotx", "revuesorg_startup.dot"}) {
-        QTest::addRow("%s refuses a space", fixture)
-            << fixture << "Bookmark 1" << "\"Bookmark 1\" (it would become \"Bookmark_1\")";
+        QTest::addRow("%s refuses a space", fixture) << fixture << "Bookmark 1"
+                                                     << "\"Bookmark 1\" (it would become \"Bookmark_1\")";
     }
-    QTest::newRow("dot refuses 41 characters")
-        << "revuesorg_startup.dot" << "Place_of_the_contract_for_the_new_clients" << "Place_of_the_contract_for_the_new_client\"";
+    QTest::newRow("dot refuses 41 characters") << "revuesorg_startup.dot"
+                                               << "Place_of_the_contract_for_the_new_clients"
+                                               << "Place_of_the_contract_for_the_new_client\"";
 }
 
 // A bookmark inserted at the cursor in the shown template, as the office's Insert > Bookmark does,
@@ -331,14 +335,15 @@ void TestWorkspaceFiles::realBookmarkAddedInTheOfficeSurvivesSave()
     f.addTemplateRow(base, path);
     QVERIFY(f.open(base));
     office::Document& doc = *f.wordHost()->DocumentObject();
-    doc.setBasicModule(QStringLiteral("Insert"),
-                       QStringLiteral("Sub Bookmark(sName As String)\n"
-                                      "    Dim oCursor, oMark\n"
-                                      "    oCursor = ThisComponent.getCurrentController().getViewCursor()\n"
-                                      "    oMark = ThisComponent.createInstance(\"com.sun.star.text.Bookmark\")\n"
-                                      "    oMark.setName(sName)\n"
-                                      "    oCursor.getText().insertTextContent(oCursor, oMark, False)\n"
-                                      "End Sub\n"));
+    doc.setBasicModule(
+        QStringLiteral("Insert"),
+        QStringLiteral("Sub Bookmark(sName As String)\n"
+                       "    Dim oCursor, oMark\n"
+                       "    oCursor = ThisComponent.getCurrentController().getViewCursor()\n"
+                       "    oMark = ThisComponent.createInstance(\"com.sun.star.text.Bookmark\")\n"
+                       "    oMark.setName(sName)\n"
+                       "    oCursor.getText().insertTextContent(oCursor, oMark, False)\n"
+                       "End Sub\n"));
     doc.callMacro(QStringLiteral("Insert.Bookmark"), {bookmark});
     doc.removeBasicModule(QStringLiteral("Insert"));
     QVERIFY(f.run("DokAktualCmd"));
