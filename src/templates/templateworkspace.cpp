@@ -401,6 +401,33 @@ QString TemplateWorkspace::saveTarget(const QString& fileName)
     return fileName;
 }
 
+// Word refuses some bookmark names that the office allows; offered the name the Word file would
+// give them, the tied bookmarks keep their ties. Without the renaming the host refuses the Save.
+bool TemplateWorkspace::renameForWordFormat(const QString& fileName)
+{
+    if (!MSWordOleTemplate->host().IsRunning() || !isWordTemplateName(fileName))
+        return false;
+    const QList<std::pair<QString, QString>> renamed =
+        MSWordOleTemplate->host().BookmarksRenamedByWordFormat(fileName);
+    QStringList names;
+    for (const auto& [name, kept] : renamed) {
+        if (kept.isEmpty())
+            return false;
+        names << QStringLiteral("\"%1\" would become \"%2\"").arg(name, kept);
+    }
+    if (names.isEmpty())
+        return false;
+    const QString question =
+        QStringLiteral("The Word template \"%1\" cannot keep the names of these tied bookmarks: %2. "
+                       "Their ties would then find no bookmark.\n\nRename the bookmarks so and save?")
+            .arg(QFileInfo(fileName).fileName(), names.join(QStringLiteral(", ")));
+    if (!m_host.ask(question))
+        return false;
+    for (const auto& [name, kept] : renamed)
+        MSWordOleTemplate->host().RenameBookmark(name, kept);
+    return true;
+}
+
 bool TemplateWorkspace::SaveTemplateFile()
 {
     const QString stored = rowFileName();
@@ -418,7 +445,10 @@ bool TemplateWorkspace::SaveTemplateFile()
         fileName = QFileInfo(MSWordOleTemplate->host().ResolvePath(fileName)).absoluteFilePath();
     }
     const QString target = saveTarget(fileName);
+    const bool renamed = renameForWordFormat(target);
     MSWordOleTemplate->SaveToFile(target);
+    if (renamed)
+        FillListBookMarks();
     m_tiesUnwritten = false;
     // The row changes only after the file was written.
     if (target != stored)

@@ -77,6 +77,8 @@ private:
     bool running() const;
     // The file the template is saved in next, after asking about macros a Word format would drop.
     QString saveTarget(const QString& fileName);
+    // Whether tied bookmarks were renamed, as the user agreed, for the Word format of the file.
+    bool renameForWordFormat(const QString& fileName);
     void storeFileName(const QString& fileName);
     QString rowFileName() const;
 

@@ -35,6 +35,25 @@ const QStringList& WordHost::ownProcedures()
     return *m_ownProcedures;
 }
 
+// A hook acts on the document it runs in, so the template's current Basic is copied into the
+// document before the first hook of an activation; a document whose template file is gone, or
+// cannot be read, runs the copy it carries.
+const QStringList& WordHost::hookProcedures()
+{
+    if (!m_ownProcedures && m_doc->type() == 0 && templateFileExists()) {
+        office::Office& office = officeForUse();
+        try {
+            const TemplateFunctions current = m_ties.read(office, m_calls, m_templatePath);
+            if (current.standardModules)
+                takeTemplateModules(*m_doc, *current.standardModules);
+        } catch (const dv::Error& e) {
+            rethrowIfOfficeLost();
+            qCWarning(lcFilling).noquote() << "the document runs its own copy of the hooks:" << e.message();
+        }
+    }
+    return ownProcedures();
+}
+
 void WordHost::ReadBookMarksList()
 {
     if (!m_doc)
@@ -80,7 +99,7 @@ void WordHost::runMacroProtocol(const QList<std::pair<QString, QVariantList>>& c
         for (const auto& [macro, args] : calls)
             m_calls.callFilling(office, *m_doc, macro, args);
         if (!hook.isEmpty())
-            m_calls.callHook(office, *m_doc, hook, ownProcedures());
+            m_calls.callHook(office, *m_doc, hook, hookProcedures());
     });
 }
 

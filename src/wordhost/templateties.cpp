@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "wordhost/hostfiles.h"
 #include "wordhost/macrocalls.h"
+#include "wordhost/office/document.h"
 #include "wordhost/office/office.h"
 
 #include <QDir>
@@ -10,6 +11,34 @@
 #include <QFileInfo>
 
 namespace wordhost {
+
+TemplateFunctions templateFunctionsOf(office::Office& office, MacroCalls& calls, office::Document& doc)
+{
+    const QStringList procedures = calls.ownProcedures(office, doc);
+    TemplateFunctions functions;
+    functions.bookMarksList = calls.readFunction(office, doc, QStringLiteral("BookMarksList"), &procedures);
+    functions.docReadOnly = calls.readFunction(office, doc, QStringLiteral("DocReadOnly"), &procedures);
+    try {
+        QMap<QString, QString> modules;
+        for (const QString& module : doc.basicModules())
+            modules.insert(module, doc.basicModule(module));
+        functions.standardModules = modules;
+    } catch (const dv::Error& e) {
+        if (!office.isRunning())
+            throw;
+        qCWarning(lcFilling).noquote() << "the template's Basic cannot be read:" << e.message();
+    }
+    return functions;
+}
+
+void takeTemplateModules(office::Document& doc, const QMap<QString, QString>& modules)
+{
+    const QStringList own = doc.basicModules();
+    for (auto it = modules.cbegin(); it != modules.cend(); ++it) {
+        if (!own.contains(it.key()) || doc.basicModule(it.key()) != it.value())
+            doc.setBasicModule(it.key(), it.value());
+    }
+}
 
 bool TemplateTiesReader::knows(const QString& path, const QString& stamp) const
 {
@@ -41,9 +70,7 @@ TemplateFunctions TemplateTiesReader::read(office::Office& office, MacroCalls& c
     // A template of the library: its functions are the program's own, written when it was saved.
     options.trusted = true;
     const std::unique_ptr<office::Document> doc = office.loadBytes(file.readAll(), options);
-    TemplateFunctions functions;
-    functions.bookMarksList = calls.readFunction(office, *doc, QStringLiteral("BookMarksList"));
-    functions.docReadOnly = calls.readFunction(office, *doc, QStringLiteral("DocReadOnly"));
+    const TemplateFunctions functions = templateFunctionsOf(office, calls, *doc);
     m_path = absolute;
     m_stamp = stamp;
     m_functions = functions;

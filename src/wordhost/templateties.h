@@ -1,12 +1,14 @@
 #pragma once
 
-// A template file's generated functions, read from the file itself: a stored document is filled
-// with the ties its template has now, not with those it was made with.
+// A template file's generated functions and Basic, read from the file itself: a stored document
+// is filled with the ties and hooks its template has now, not with those it was made with.
 
+#include <QMap>
 #include <QString>
 #include <optional>
 
 namespace office {
+class Document;
 class Office;
 } // namespace office
 
@@ -18,7 +20,14 @@ struct TemplateFunctions
 {
     std::optional<QString> bookMarksList;
     std::optional<QString> docReadOnly;
+    // The modules of the template's Standard library by name (its hooks and what they call);
+    // nothing when they cannot be read.
+    std::optional<QMap<QString, QString>> standardModules;
 };
+
+// What a template (or a document just made from it) carries. Throws only when the office has
+// ended.
+TemplateFunctions templateFunctionsOf(office::Office& office, MacroCalls& calls, office::Document& doc);
 
 // Reads a template file's functions in the office and keeps the answer until the file changes.
 class TemplateTiesReader
@@ -36,5 +45,10 @@ private:
     QString m_stamp;
     TemplateFunctions m_functions;
 };
+
+// Gives the document the template's modules where its own copy differs, so that the template's
+// hooks, which act on the document they are in, run as the template has them now. Throws
+// dv::Error when a module cannot be written.
+void takeTemplateModules(office::Document& doc, const QMap<QString, QString>& modules);
 
 } // namespace wordhost

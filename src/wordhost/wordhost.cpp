@@ -27,18 +27,6 @@ QString withSlash(const QString& dir)
     return dir + QLatin1Char('/');
 }
 
-office::Format templateFormatOf(office::Format format)
-{
-    switch (office::documentFormat(format)) {
-    case office::Format::Docx:
-        return office::Format::Dotx;
-    case office::Format::Doc:
-        return office::Format::Dot;
-    default:
-        return office::Format::Ott;
-    }
-}
-
 // What the bytes are, as far as can be told without the office. Throws dv::Error for bytes that
 // are no office file at all, a damaged one, or one beyond any real document; the office decides
 // about the rest when the document is activated.
@@ -240,15 +228,8 @@ void WordHost::NewFromTemplate(const QString& FileName)
     office::Office& office = officeForUse();
     // The new document carries its template's functions: they answer for the template file
     // without opening it once more.
-    if (!m_ties.knows(path, stamp)) {
-        const QStringList procedures = m_calls.ownProcedures(office, *doc);
-        TemplateFunctions functions;
-        functions.bookMarksList =
-            m_calls.readFunction(office, *doc, QStringLiteral("BookMarksList"), &procedures);
-        functions.docReadOnly =
-            m_calls.readFunction(office, *doc, QStringLiteral("DocReadOnly"), &procedures);
-        m_ties.remember(path, stamp, functions);
-    }
+    if (!m_ties.knows(path, stamp))
+        m_ties.remember(path, stamp, templateFunctionsOf(office, m_calls, *doc));
     const office::Format format = doc->format();
     discardHeld();
     m_made = std::move(doc);
@@ -380,6 +361,7 @@ void WordHost::SaveToFile(const QString& FileName)
 {
     if (m_doc && m_doc->type() == 1) {
         watchingOffice([&] {
+            checkWordFormatKeepsTies(FileName);
             StoreTemplateFunctions();
             SaveAsWordFile(FileName, 1);
             m_doc->setModified(false);
@@ -405,7 +387,8 @@ void WordHost::SaveAsWordFile(const QString& FileName, int Format)
         return;
     watchingOffice([&] {
         const office::Format family = office::formatFromFileName(FileName).value_or(m_doc->format());
-        const office::Format format = Format == 1 ? templateFormatOf(family) : office::documentFormat(family);
+        const office::Format format =
+            Format == 1 ? office::templateFormat(family) : office::documentFormat(family);
         m_doc->storeToFile(ResolvePath(FileName), format);
     });
 }

@@ -138,6 +138,12 @@ public:
     // would drop: all but the Word macros it was read with and the generated BookMarksList and
     // DocReadOnly. None when nothing runs.
     QStringList MacrosDroppedByWordFormat() const;
+    // The tied bookmarks that storing the running template in the Word format of the file name
+    // would rename (Word refuses spaces, names over 40 characters and some signs), each with the
+    // name the file would hold (empty when that cannot be told). None for ODF and when nothing runs.
+    QList<std::pair<QString, QString>> BookmarksRenamedByWordFormat(const QString& FileName);
+    // Renames a bookmark of the running document and moves its tie along.
+    void RenameBookmark(const QString& Name, const QString& NewName);
     TDocState State() const;
     // 1 for a template, 0 for a document; for a document that does not run, what its bytes say
     // when that is known, else 0.
@@ -192,6 +198,11 @@ private:
     void materialize();
     void discardHeld();
     const QStringList& ownProcedures();
+    // ownProcedures after the template's current hooks were taken into the document.
+    const QStringList& hookProcedures();
+    // Throws dv::Error, before anything is written, when saving the template in the file's Word
+    // format would lose a tied bookmark.
+    void checkWordFormatKeepsTies(const QString& FileName);
     office::Office& officeForUse() const;
     void updateMacroTemplatePath();
     void setNotice(const QString& text);

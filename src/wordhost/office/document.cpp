@@ -496,6 +496,19 @@ QString Document::bookmarkText(const QString& name) const
                    [&] { return toQ(bookmarkAnchor(d->model, name)->getString()); });
 }
 
+void Document::renameBookmark(const QString& name, const QString& newName)
+{
+    d->call(QStringLiteral("renaming the bookmark %1").arg(quoted(name)), [&] {
+        const Reference<css::container::XNameAccess> bookmarks = bookmarkAccess(d->model);
+        if (!bookmarks->hasByName(toOU(name)))
+            throw dv::Error(QStringLiteral("The document has no bookmark \"%1\".").arg(name));
+        if (bookmarks->hasByName(toOU(newName)))
+            throw dv::Error(QStringLiteral("The document has a bookmark \"%1\" already.").arg(newName));
+        Reference<css::container::XNamed>(bookmarks->getByName(toOU(name)), UNO_QUERY_THROW)
+            ->setName(toOU(newName));
+    });
+}
+
 void Document::setBookmarkText(const QString& name, const QString& content)
 {
     d->call(QStringLiteral("writing the bookmark %1").arg(quoted(name)),

@@ -101,6 +101,8 @@ public:
     QStringList bookmarks() const;
     bool hasBookmark(const QString& name) const;
     QString bookmarkText(const QString& name) const;
+    // Throws dv::Error when there is no bookmark of the name or one of the new name.
+    void renameBookmark(const QString& name, const QString& newName);
     // The bookmark keeps enclosing the new text.
     void setBookmarkText(const QString& name, const QString& text);
 

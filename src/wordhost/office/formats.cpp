@@ -62,6 +62,18 @@ Format documentFormat(Format format)
     }
 }
 
+Format templateFormat(Format format)
+{
+    switch (documentFormat(format)) {
+    case Format::Docx:
+        return Format::Dotx;
+    case Format::Doc:
+        return Format::Dot;
+    default:
+        return Format::Ott;
+    }
+}
+
 std::optional<Format> formatFromFileName(const QString& fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();

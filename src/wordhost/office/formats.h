@@ -24,6 +24,8 @@ bool isTemplate(Format format);
 // The format a document made from a template of this format is stored in (Ott gives Odt);
 // a document format gives itself.
 Format documentFormat(Format format);
+// The template format of the format's family (Odt gives Ott).
+Format templateFormat(Format format);
 // The format a file name stands for, by its suffix (case-insensitive).
 std::optional<Format> formatFromFileName(const QString& fileName);
 // The format the office's import filter reads; nothing for filters this library does not handle.

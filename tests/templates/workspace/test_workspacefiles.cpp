@@ -23,6 +23,8 @@ private Q_SLOTS:
     void tiesReachTheDocument();
     void realMacrosAWordFormatCannotKeep_data();
     void realMacrosAWordFormatCannotKeep();
+    void realBookmarkAddedInTheOfficeSurvivesSave_data();
+    void realBookmarkAddedInTheOfficeSurvivesSave();
 
 private:
     void addGreeting();
@@ -292,6 +294,89 @@ void TestWorkspaceFiles::realMacrosAWordFormatCannotKeep()
     QVERIFY(f.run("DokSaveCmd"));
     QCOMPARE(WorkspaceFixture::takeBoxTexts(), QStringList());
     QCOMPARE(f.stored(QStringLiteral("Template_FileName"), id).toString(), target);
+}
+
+void TestWorkspaceFiles::realBookmarkAddedInTheOfficeSurvivesSave_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("bookmark");                   // as the user named it in Insert > Bookmark
+    QTest::addColumn<QMessageBox::StandardButton>("answer"); // NoButton: no question asked
+    QTest::addColumn<QString>("kept");                       // the name in the saved file; empty: refused
+    const auto none = QMessageBox::NoButton;
+    for (const char* fixture : {"textTestTemplate.ott", "test.dotx", "revuesorg_startup.dot"})
+        QTest::addRow("%s", fixture) << fixture << "Added" << none << "Added";
+    QTest::newRow("ott keeps a space") << "textTestTemplate.ott"
+                                       << "Bookmark 1" << none << "Bookmark 1";
+    // The Word export would rename these; the tie goes with the name Word keeps.
+    for (const char* fixture : {"test.dotx", "revuesorg_startup.dot"})
+        QTest::addRow("%s renames a space", fixture)
+            << fixture << "Bookmark 1" << QMessageBox::Yes << "Bookmark_1";
+    QTest::newRow("dot renames 41 characters")
+        << "revuesorg_startup.dot"
+        << "Place_of_the_contract_for_the_new_clients" << QMessageBox::Yes
+        << "Place_of_the_contract_for_the_new_client";
+    QTest::newRow("dot refuses when not renamed") << "revuesorg_startup.dot"
+                                                  << "Bookmark 1" << QMessageBox::No << "";
+}
+
+// A bookmark inserted at the cursor in the shown template, as the office's Insert > Bookmark does,
+// tied and saved: the saved file has it with its tie, or the Save is refused before anything is
+// written.
+void TestWorkspaceFiles::realBookmarkAddedInTheOfficeSurvivesSave()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, bookmark);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QString, kept);
+    const QString real = officetest::fixture(fixture);
+    if (!QFileInfo::exists(real))
+        QSKIP("the real-world fixtures are not here");
+    const QString base = QStringLiteral("added ") + QTest::currentDataTag();
+    const QString path = f.file(base + u'.' + QFileInfo(fixture).suffix());
+    QVERIFY(QFile::copy(real, path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray before = officetest::readFile(path);
+    f.addTemplateRow(base, path);
+    QVERIFY(f.open(base));
+    office::Document& doc = *f.wordHost()->DocumentObject();
+    doc.setBasicModule(
+        QStringLiteral("Insert"),
+        QStringLiteral("Sub Bookmark(sName As String)\n"
+                       "    Dim oCursor, oMark\n"
+                       "    oCursor = ThisComponent.getCurrentController().getViewCursor()\n"
+                       "    oMark = ThisComponent.createInstance(\"com.sun.star.text.Bookmark\")\n"
+                       "    oMark.setName(sName)\n"
+                       "    oCursor.getText().insertTextContent(oCursor, oMark, False)\n"
+                       "End Sub\n"));
+    doc.callMacro(QStringLiteral("Insert.Bookmark"), {bookmark});
+    doc.removeBasicModule(QStringLiteral("Insert"));
+    QVERIFY(f.run("DokAktualCmd"));
+    f.selectBookmark(bookmark);
+    f.shiftClick(QStringLiteral("Fields/All/City"));
+    if (answer != QMessageBox::NoButton)
+        dv::Ui::setNextAnswer(answer);
+    QVERIFY(f.run("DokSaveCmd"));
+    const QStringList boxes = WorkspaceFixture::takeBoxTexts();
+    const QString renamed = QStringLiteral("\"%1\" would become \"%2\"").arg(bookmark);
+    if (kept.isEmpty()) {
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes[1].contains(QStringLiteral("\"%1\" (it would become").arg(bookmark)) &&
+                     boxes[1].contains(QStringLiteral("has not been saved")),
+                 qPrintable(boxes[1]));
+        QCOMPARE(officetest::readFile(path), before);
+        QVERIFY(f.workspaceShown());
+        return;
+    }
+    if (answer == QMessageBox::NoButton) {
+        QCOMPARE(boxes, QStringList());
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(renamed.arg(kept)), qPrintable(boxes[0]));
+    }
+    QVERIFY2(f.listed().contains(kept + QStringLiteral("=City")), qPrintable(f.listed()));
+    const auto saved = f.office().loadFile(path, WorkspaceFixture::trusted());
+    QVERIFY2(saved->hasBookmark(kept), qPrintable(saved->bookmarks().join(u',')));
+    QCOMPARE(f.tiesByName(f.storedTies(path)), kept + QStringLiteral("=City"));
 }
 
 DV_WORKSPACE_TEST_MAIN(TestWorkspaceFiles)

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void hooksRunAfterEachKind();
     void failingHookIsTrappedAndLogged();
     void documentWithoutFormFieldsStillRunsItsHook();
+    void storedDocumentRunsItsTemplatesCurrentHook();
     void indexNamesMatchNoField();
     void protectedTemplate_data();
     void protectedTemplate();
@@ -37,6 +38,7 @@ private Q_SLOTS:
 
 private:
     QString letterTemplate(const QString& suffix);
+    std::unique_ptr<wordhost::WordHost> filled(const QString& templatePath, const QList<Answer>& answers);
     QString fill(const QString& templatePath, const QList<Answer>& answers);
 
     HostFixture f;
@@ -96,16 +98,23 @@ QString TestHostFilling::letterTemplate(const QString& suffix)
                           {"Top=1", "Name=2", "Empty=3", "Multi=4", "City=5", "Box=6"});
 }
 
-// A document made from the template and filled as the documents tab does; its stored bytes.
-QString TestHostFilling::fill(const QString& templatePath, const QList<Answer>& answers)
+// A document made from the template and filled as the documents tab does, still open.
+std::unique_ptr<wordhost::WordHost> TestHostFilling::filled(const QString& templatePath,
+                                                            const QList<Answer>& answers)
 {
-    const auto host = f.host();
+    auto host = f.host();
     HostFixture::answerWith(*host, answers);
     host->NewFromTemplate(templatePath);
     host->SetFillOnActivate(true);
     host->SetTemplatePath(templatePath);
     host->ActivateDocument();
-    return markersInOrder(f.body(host->SaveToBytes()).text);
+    return host;
+}
+
+// The text of its stored bytes.
+QString TestHostFilling::fill(const QString& templatePath, const QList<Answer>& answers)
+{
+    return markersInOrder(f.body(filled(templatePath, answers)->SaveToBytes()).text);
 }
 
 void TestHostFilling::fillsBookmarksAndFormFields_data()
@@ -303,12 +312,7 @@ void TestHostFilling::failingHookIsTrappedAndLogged()
         QStringLiteral("Public Sub AfterBookMarks()\n    Dim z As Integer\n    z = 1 / z\nEnd Sub\n") +
             hookSource({"AfterFormFields"}));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("AfterBookMarks failed: error 11")));
-    const auto host = f.host();
-    HostFixture::answerWith(*host, {{QStringLiteral("Name=Smith")}});
-    host->NewFromTemplate(templatePath);
-    host->SetFillOnActivate(true);
-    host->SetTemplatePath(templatePath);
-    host->ActivateDocument();
+    const auto host = filled(templatePath, {{QStringLiteral("Name=Smith")}});
     const QString text = markersInOrder(f.body(host->SaveToBytes()).text);
     QVERIFY2(text.contains(QStringLiteral("{Name_Start}Smith{Name_End}")), qPrintable(text));
     // The next hook still ran, and the error trap is gone from the document again.
@@ -324,6 +328,52 @@ void TestHostFilling::documentWithoutFormFieldsStillRunsItsHook()
     const QString text = fill(templatePath, {{QStringLiteral("Name=Smith")}});
     QVERIFY2(text.contains(QStringLiteral("{Name_Start}Smith{Name_End}")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("ran AfterBookMarksran AfterFormFields")), qPrintable(text));
+}
+
+// Refresh of a stored document runs the hook its template file has now (with what the hook calls
+// in another module); with the template file gone, the document's own copy.
+void TestHostFilling::storedDocumentRunsItsTemplatesCurrentHook()
+{
+    const QString templatePath =
+        f.makeTemplate(QStringLiteral("versions.ott"), FlatDoc().bookmark("Name", "[name]"), {"Name=1"},
+                       hookSource({"AfterBookMarks"}));
+    const QByteArray stored = filled(templatePath, {{QStringLiteral("Name=Smith")}})->SaveToBytes();
+
+    // The author fixes the hook in a new file; the fix calls a procedure of another module.
+    {
+        office::LoadOptions trusted;
+        trusted.trusted = true;
+        const auto edited = f.office->loadFile(templatePath, trusted);
+        edited->setBasicModule(
+            QStringLiteral("ThisDocument"),
+            QStringLiteral("Public Sub AfterBookMarks()\n    Helpers.Mark\nEnd Sub\n") +
+                edited->basicProcedure(QStringLiteral("ThisDocument"), QStringLiteral("BookMarksList")));
+        edited->setBasicModule(
+            QStringLiteral("Helpers"),
+            QStringLiteral("Public Sub Mark()\n"
+                           "    ThisComponent.getText().getEnd().setString(\"ran the fix\")\n"
+                           "End Sub\n"));
+        QVERIFY(QFile::remove(templatePath));
+        edited->storeToFile(templatePath, office::Format::Ott);
+    }
+    const auto host = f.host();
+    HostFixture::answerWith(*host, {{QStringLiteral("Name=Smith")}});
+    const auto refill = [&] {
+        host->LoadFromBytes(stored);
+        host->SetTemplatePath(templatePath);
+        host->SetFillOnActivate(true);
+        host->ActivateDocument();
+        const QString text = f.body(host->SaveToBytes()).text;
+        host->CloseDocument();
+        host->DestroyDocument();
+        return text;
+    };
+    QString text = refill();
+    QVERIFY2(text.endsWith(QStringLiteral("ran AfterBookMarksran the fix\n")), qPrintable(text));
+
+    QVERIFY(QFile::remove(templatePath));
+    text = refill();
+    QVERIFY2(text.endsWith(QStringLiteral("ran AfterBookMarksran AfterBookMarks\n")), qPrintable(text));
 }
 
 void TestHostFilling::indexNamesMatchNoField()
