@@ -47,7 +47,7 @@ const QStringList& WordHost::hookProcedures()
             if (current.standardModules)
                 takeTemplateModules(*m_doc, *current.standardModules);
         } catch (const dv::Error& e) {
-            rethrowIfOfficeLost();
+            throwIfOfficeLost(e);
             qCWarning(lcFilling).noquote() << "the document runs its own copy of the hooks:" << e.message();
         }
     }
