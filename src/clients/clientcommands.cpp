@@ -9,6 +9,7 @@
 #include "clients/datasheet/datasheet.h"
 #include "pagekit/archiverows.h"
 #include "pagekit/commandbranches.h"
+#include "trees/treedrag.h"
 #include "trees/trees.h"
 #include "trees/treeview.h"
 #include <QScopedValueRollback>
@@ -146,6 +147,23 @@ void ClientTab::DeleteClient()
     executeForKey(m_host.command(), archive::SqlDeleteClient, QStringLiteral("ID"), record->ID);
     openClients();
     delete node;
+}
+
+void ClientTab::moveClient(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode)
+{
+    if (!m_dataset || editPending())
+        return;
+    TreeNode* moved =
+        moveAndWrite(TreeClients, dragNode, dropNode, m_host.command(), archive::SqlMoveClient, [this] {
+            openClients();
+            BuildTreeClients();
+        });
+    // The rows are read again, so the moved client's ID_PARENT names its new folder at once.
+    openClients();
+    if (TreeClients->currentItem() == moved)
+        TreeClientsChange(moved);
+    else
+        selectAndShow(TreeClients, moved);
 }
 
 void ClientTab::DokSaveCmdExecute()

@@ -102,6 +102,11 @@ struct FreshArchive
         }
         return t;
     }
+    // A statement in SQLite's own language, past the old dialect (triggers that make writes fail).
+    void execRaw(const QString& sqliteSql)
+    {
+        static_cast<archive::sqlite::SqliteConnection&>(*db).exec(sqliteSql);
+    }
     // The engine's plan for a statement of the old dialect, as it will run.
     QString plan(const QString& sql)
     {
