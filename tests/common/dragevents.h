@@ -21,7 +21,10 @@ inline QPoint at(QTreeWidget* tree, QTreeWidgetItem* node)
     if (!node)
         qFatal("no node to point at");
     tree->scrollToItem(node);
-    return tree->visualItemRect(node).center();
+    const QPoint p = tree->visualItemRect(node).center();
+    if (!tree->viewport()->rect().contains(p))
+        qFatal("%s is not in view", qPrintable(node->text(0)));
+    return p;
 }
 
 inline void mouse(QTreeWidget* tree, QEvent::Type type, QPoint p, Qt::MouseButtons held)
