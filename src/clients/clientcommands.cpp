@@ -153,17 +153,15 @@ void ClientTab::moveClient(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode)
 {
     if (!m_dataset || editPending())
         return;
-    TreeNode* moved =
-        moveAndWrite(TreeClients, dragNode, dropNode, m_host.command(), archive::SqlMoveClient, [this] {
-            openClients();
-            BuildTreeClients();
-        });
-    // The rows are read again, so the moved client's ID_PARENT names its new folder at once.
-    openClients();
-    if (TreeClients->currentItem() == moved)
-        TreeClientsChange(moved);
-    else
-        selectAndShow(TreeClients, moved);
+    // The rows are read again after the move, so the moved client's ID_PARENT names its new folder
+    // at once.
+    moveAndWrite(TreeClients, dragNode, dropNode,
+                 {m_host.command(), archive::SqlMoveClient,
+                  [this] {
+                      openClients();
+                      BuildTreeClients();
+                  },
+                  [this] { openClients(); }, [this](QTreeWidgetItem* node) { TreeClientsChange(node); }});
 }
 
 void ClientTab::DokSaveCmdExecute()

@@ -171,16 +171,13 @@ void TemplateLibrary::moveTemplate(QTreeWidgetItem* dragNode, QTreeWidgetItem* d
 {
     if (!m_dataset || editing())
         return;
-    TreeNode* moved =
-        moveAndWrite(TreeTemplate, dragNode, dropNode, m_host.command(), archive::SqlMoveTemplate, [this] {
-            openTemplates();
-            BuildTreeTemplate();
-        });
-    openTemplates();
-    if (TreeTemplate->currentItem() == moved)
-        TreeTemplateChange(moved);
-    else
-        selectAndShow(TreeTemplate, moved);
+    moveAndWrite(TreeTemplate, dragNode, dropNode,
+                 {m_host.command(), archive::SqlMoveTemplate,
+                  [this] {
+                      openTemplates();
+                      BuildTreeTemplate();
+                  },
+                  [this] { openTemplates(); }, [this](QTreeWidgetItem* node) { TreeTemplateChange(node); }});
 }
 
 void TemplateLibrary::DokSaveCmdExecute()

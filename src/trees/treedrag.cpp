@@ -6,6 +6,7 @@
 #include "trees/treebuild.h"
 #include "trees/treenode.h"
 #include "trees/treeops.h"
+#include "trees/treeview.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -121,8 +122,8 @@ TreeNode* moveNode(QTreeWidget* tree, QTreeWidgetItem* dragNode, QTreeWidgetItem
     return moved;
 }
 
-TreeNode* moveAndWrite(QTreeWidget* tree, QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode,
-                       archive::Command& command, const char* sql, const std::function<void()>& reload)
+void moveAndWrite(QTreeWidget* tree, QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode,
+                  const TreeMoveWrite& write)
 {
     const qint32 key = nodeKey(dragNode);
     const qint32 parentKey = nodeKey(dropNode);
@@ -131,21 +132,26 @@ TreeNode* moveAndWrite(QTreeWidget* tree, QTreeWidgetItem* dragNode, QTreeWidget
         RepaintSuspender suspend(tree);
         moved = moveNode(tree, dragNode, dropNode);
         if (!moved)
-            return nullptr;
+            return;
         dropNode->setExpanded(true);
     }
     try {
-        command.setSql(QString::fromLatin1(sql));
+        archive::Command& command = write.command;
+        command.setSql(QString::fromLatin1(write.sql));
         command.params().clear();
         command.setParam(QStringLiteral("ID_PARENT"), parentKey);
         command.setParam(QStringLiteral("ID"), key);
         if (command.execute() == 0)
             throw archive::DbError(QStringLiteral("The moved node is no longer in the archive."));
     } catch (...) {
-        reload();
+        write.reload();
         throw;
     }
-    return moved;
+    write.reread();
+    if (tree->currentItem() == moved)
+        write.changed(moved);
+    else
+        selectAndShow(tree, moved);
 }
 
 // ---- the handlers ----

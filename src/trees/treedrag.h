@@ -67,12 +67,24 @@ TreeNode* moveNode(QTreeWidget* tree, QTreeWidgetItem* dragNode, QTreeWidgetItem
 // own children follow it there. The caller deletes child.
 void MoveChildNode(QTreeWidget* tree, QTreeWidgetItem* child);
 
-// A move as the trees write it: moveNode with repainting suspended and the receiving node expanded,
-// then the statement (parameters ID_PARENT, the new parent key, and ID, the moved key) through the
-// command. When the statement fails, reload() puts the tree back to the archive's state and the
-// error goes on to the caller. Returns the moved node.
-TreeNode* moveAndWrite(QTreeWidget* tree, QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode,
-                       archive::Command& command, const char* sql, const std::function<void()>& reload);
+// How a page writes a move: the statement (parameters ID_PARENT, the new parent key, and ID, the
+// moved key) through its command; reload() puts the tree back to the archive's state after a
+// failed write; reread() reads the page's rows again after a good one; changed() is the tree's
+// selection handler.
+struct TreeMoveWrite
+{
+    archive::Command& command;
+    const char* sql;
+    std::function<void()> reload;
+    std::function<void()> reread;
+    std::function<void(QTreeWidgetItem* node)> changed;
+};
+
+// A move as the trees do it: moveNode with repainting suspended and the receiving node expanded,
+// then the write. When it fails the tree is reloaded and the error goes on to the caller; else the
+// rows are read again and the moved node is selected, its selection handler run on the new rows.
+void moveAndWrite(QTreeWidget* tree, QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode,
+                  const TreeMoveWrite& write);
 
 // The pointer must travel more than this far from the press, either way, before a drag starts.
 inline constexpr int DragThreshold = 5;

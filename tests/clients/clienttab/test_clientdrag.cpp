@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 
 using dragtest::at;
 
@@ -250,6 +251,27 @@ private Q_SLOTS:
         f->pick(QStringLiteral("\\"));
         Q_EMIT menu->aboutToShow();
         QVERIFY(!entry->isEnabled());
+    }
+
+    // Near the bottom edge the tree scrolls on while the pointer stays there; away from it, it stops.
+    void scrollsNearTheEdge()
+    {
+        QTreeWidget* tree = f->tree();
+        tree->expandAll();
+        tree->setFixedHeight(tree->visualItemRect(f->node(QStringLiteral("Akten"))).height() * 3 + 8);
+        QTRY_VERIFY(tree->verticalScrollBar()->maximum() > 1);
+        dragtest::startDrag(tree, f->node(QStringLiteral("Akten")));
+        QScrollBar* bar = tree->verticalScrollBar();
+        bar->setValue(0);
+        dragtest::dragOver(tree, QPoint(10, tree->viewport()->height() - 2));
+        const int first = bar->value();
+        QVERIFY(first > 0);
+        QTRY_VERIFY(bar->value() > first);
+        dragtest::dragOver(tree, QPoint(10, tree->viewport()->height() / 2));
+        const int stopped = bar->value();
+        QTest::qWait(200);
+        QCOMPARE(bar->value(), stopped);
+        dragtest::drop(tree, QPoint(10, tree->viewport()->height() / 2));
     }
 
     void folderPickerListsWhatWouldTakeTheDrop()
