@@ -98,16 +98,15 @@ private Q_SLOTS:
 
     void failingMoveLeavesTreeAndArchiveAlike()
     {
-        f->execRaw(QStringLiteral("CREATE TRIGGER NoMoves BEFORE UPDATE OF ID_Parent ON Templates "
-                                  "BEGIN SELECT RAISE(ABORT, 'moves refused'); END"));
+        f->refuseWrites(QStringLiteral("BEFORE UPDATE OF ID_Parent ON Templates"),
+                        QStringLiteral("moves refused"));
         const QString before = treetest::outline(*f->tree());
         QVERIFY(dragtest::dragAndDrop(f->tree(), f->node(QStringLiteral("Letters")),
                                       f->node(QStringLiteral("Empty"))));
         QCOMPARE(treetest::outline(*f->tree()), before);
         QCOMPARE(storedParent(QStringLiteral("Letters")), 0);
-        const QStringList boxes = f->takeBoxTexts();
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().contains(QLatin1String("moves refused")), qPrintable(boxes.first()));
+        const QString box = f->takeOneBoxText();
+        QVERIFY2(box.contains(QLatin1String("moves refused")), qPrintable(box));
     }
 
     // While a template's name is being edited, no drag starts.

@@ -177,6 +177,11 @@ private Q_SLOTS:
         const qint64 clients = f->count(QStringLiteral("Clients"));
         QCOMPARE(copy(dragged, onto), accepted);
         QCOMPARE(f->count(QStringLiteral("Clients")) > clients, accepted);
+        // No drag starts in the destination tree.
+        dragtest::startDrag(f->destination(), f->in(f->destination(), QStringLiteral("Top")));
+        QVERIFY(!f->window->DragPending);
+        QCOMPARE(f->window->findChild<dv::TreeDrag*>(QStringLiteral("TreeUtilsClientsDrag"))->dragNode(),
+                 nullptr);
         // Nothing is dropped onto the source tree itself.
         QVERIFY(!dragtest::dragAndDrop(f->source(), f->in(f->source(), QStringLiteral("Top")),
                                        f->in(f->source(), QStringLiteral("Leer"))));
@@ -242,17 +247,16 @@ private Q_SLOTS:
         const qint64 copied = f->keysNamed(QStringLiteral("Meier")).last();
         QCOMPARE(f->rowsOf(QStringLiteral("Person"), copied), QStringLiteral("Schmidt|40"));
         QCOMPARE(f->rowsOf(QStringLiteral("Notes"), copied), QString());
-        const QStringList boxes = f->takeBoxTexts();
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().contains(QLatin1String("\nNotes: ")), qPrintable(boxes.first()));
-        QVERIFY2(!boxes.first().contains(QLatin1String("Person")), qPrintable(boxes.first()));
+        const QString box = f->takeOneBoxText();
+        QVERIFY2(box.contains(QLatin1String("\nNotes: ")), qPrintable(box));
+        QVERIFY2(!box.contains(QLatin1String("Person")), qPrintable(box));
     }
 
     // Any other failure leaves the archive and the trees as they were, and is shown.
     void aFailingCopyChangesNothing()
     {
-        f->execRaw(QStringLiteral("CREATE TRIGGER NoKurz BEFORE INSERT ON Clients WHEN NEW.Name='Kurz' "
-                                  "BEGIN SELECT RAISE(ABORT, 'copy refused'); END"));
+        f->refuseWrites(QStringLiteral("BEFORE INSERT ON Clients WHEN NEW.Name='Kurz'"),
+                        QStringLiteral("copy refused"));
         const qint64 clients = f->count(QStringLiteral("Clients"));
         const qint64 persons = f->count(QStringLiteral("Person"));
         const QString outline = treetest::outline(*f->source());
@@ -261,9 +265,8 @@ private Q_SLOTS:
         QCOMPARE(f->count(QStringLiteral("Person")), persons);
         QCOMPARE(treetest::outline(*f->source()), outline);
         QCOMPARE(treetest::outline(*f->destination()), outline);
-        const QStringList boxes = f->takeBoxTexts();
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().contains(QLatin1String("copy refused")), qPrintable(boxes.first()));
+        const QString box = f->takeOneBoxText();
+        QVERIFY2(box.contains(QLatin1String("copy refused")), qPrintable(box));
     }
 
     // A user table without fields still gets a row holding only the new key.

@@ -199,16 +199,15 @@ private Q_SLOTS:
     // A refused write puts the tree back to what the archive holds and shows the error.
     void failingMoveLeavesTreeAndArchiveAlike()
     {
-        f->execRaw(QStringLiteral("CREATE TRIGGER NoMoves BEFORE UPDATE OF ID_Parent ON Clients "
-                                  "BEGIN SELECT RAISE(ABORT, 'moves refused'); END"));
+        f->refuseWrites(QStringLiteral("BEFORE UPDATE OF ID_Parent ON Clients"),
+                        QStringLiteral("moves refused"));
         const QString before = treetest::outline(*f->tree());
         QVERIFY(dragtest::dragAndDrop(f->tree(), f->node(QStringLiteral("Akten")),
                                       f->node(QStringLiteral("Leer"))));
         QCOMPARE(treetest::outline(*f->tree()), before);
         QCOMPARE(storedParent(QStringLiteral("Akten")), 0);
-        const QStringList boxes = f->takeBoxTexts();
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().contains(QLatin1String("moves refused")), qPrintable(boxes.first()));
+        const QString box = f->takeOneBoxText();
+        QVERIFY2(box.contains(QLatin1String("moves refused")), qPrintable(box));
         QCOMPARE(dv::clientRecord(dv::FindNodeByKey(f->tree(), keyOf(QStringLiteral("Akten"))))->ID_Parent,
                  0);
     }
