@@ -274,6 +274,7 @@ void TreeDrag::startDrag(QTreeWidget* tree)
     // Where the window system offers no drag (offscreen), this returns at once; the drop events then
     // come from whoever delivers them, still for this drag.
     drag->exec(action, action);
+    drag->deleteLater();
     stopHover();
 }
 
