@@ -9,6 +9,7 @@
 #include "clients/datasheet/datasheet.h"
 #include "pagekit/archiverows.h"
 #include "pagekit/commandbranches.h"
+#include "trees/treedrag.h"
 #include "trees/trees.h"
 #include "trees/treeview.h"
 #include <QScopedValueRollback>
@@ -146,6 +147,21 @@ void ClientTab::DeleteClient()
     executeForKey(m_host.command(), archive::SqlDeleteClient, QStringLiteral("ID"), record->ID);
     openClients();
     delete node;
+}
+
+void ClientTab::moveClient(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode)
+{
+    if (!m_dataset || editPending())
+        return;
+    // The rows are read again after the move, so the moved client's ID_PARENT names its new folder
+    // at once.
+    moveAndWrite(TreeClients, dragNode, dropNode,
+                 {m_host.command(), archive::SqlMoveClient,
+                  [this] {
+                      openClients();
+                      BuildTreeClients();
+                  },
+                  [this] { openClients(); }, [this](QTreeWidgetItem* node) { TreeClientsChange(node); }});
 }
 
 void ClientTab::DokSaveCmdExecute()

@@ -9,6 +9,7 @@
 #include "pagekit/images.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
+#include "trees/movetofolder.h"
 #include "trees/treemoves.h"
 #include "trees/trees.h"
 #include "trees/treeview.h"
@@ -115,6 +116,9 @@ void ClientTab::buildLayout()
     m_filter->setGuard([](const std::function<void()>& run) { runGuarded(run); });
 
     attachPopup(TreeClients, m_host, QStringLiteral("MenuClientTree"));
+    m_drag = attachMoves(
+        m_host, this, TreeClients, QStringLiteral("MenuClientTree"), [this] { return editPending(); },
+        [this](QTreeWidgetItem* node, QTreeWidgetItem* folder) { moveClient(node, folder); });
     runOnEnterAndDoubleClick(TreeClients,
                              [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
     watchSelection(

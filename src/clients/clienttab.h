@@ -22,6 +22,7 @@ namespace dv {
 
 class DataEdit;
 class TDataSheet;
+class TreeDrag;
 class TreeFilterControl;
 
 class ClientTab : public QWidget
@@ -63,6 +64,8 @@ public:
     void DeleteClient();
     void DokSaveCmdExecute();
     void DokCancelCmdExecute();
+    // Moves a client or folder below another folder (or the root), in the tree and the archive.
+    void moveClient(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode);
 
 private:
     void buildLayout();
@@ -90,6 +93,7 @@ private:
     QTreeWidget* TreeClients = nullptr;
     QComboBox* EClientFilter = nullptr;
     TreeFilterControl* m_filter = nullptr;
+    TreeDrag* m_drag = nullptr;
     QWidget* PanelClient = nullptr;
     QGroupBox* GBName = nullptr;
     QLineEdit* DBID = nullptr;

@@ -11,6 +11,7 @@
 #include "pagekit/commandbranches.h"
 #include "templates/templatefile.h"
 #include "templates/templatetree.h"
+#include "trees/treedrag.h"
 #include "trees/trees.h"
 #include "trees/treeview.h"
 #include <QScopedValueRollback>
@@ -164,6 +165,19 @@ void TemplateLibrary::DeleteTemplate()
     executeForKey(m_host.command(), archive::SqlDeleteTemplate, QStringLiteral("ID_Template"), record->ID);
     openTemplates();
     delete node;
+}
+
+void TemplateLibrary::moveTemplate(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode)
+{
+    if (!m_dataset || editing())
+        return;
+    moveAndWrite(TreeTemplate, dragNode, dropNode,
+                 {m_host.command(), archive::SqlMoveTemplate,
+                  [this] {
+                      openTemplates();
+                      BuildTreeTemplate();
+                  },
+                  [this] { openTemplates(); }, [this](QTreeWidgetItem* node) { TreeTemplateChange(node); }});
 }
 
 void TemplateLibrary::DokSaveCmdExecute()

@@ -9,6 +9,7 @@
 #include "pagekit/images.h"
 #include "templates/templatefile.h"
 #include "templates/templatetree.h"
+#include "trees/movetofolder.h"
 #include "trees/treemoves.h"
 #include "trees/trees.h"
 #include "trees/treeview.h"
@@ -114,6 +115,9 @@ void TemplateLibrary::buildLayout()
     m_filter->setNotFoundReport([this] { reportNotFound(m_host); });
 
     attachPopup(TreeTemplate, m_host, QStringLiteral("MenuTemplateTree"));
+    m_drag = attachMoves(
+        m_host, this, TreeTemplate, QStringLiteral("MenuTemplateTree"), [this] { return editing(); },
+        [this](QTreeWidgetItem* node, QTreeWidgetItem* folder) { moveTemplate(node, folder); });
     runOnEnterAndDoubleClick(TreeTemplate,
                              [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
     watchSelection(

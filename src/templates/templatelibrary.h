@@ -22,6 +22,7 @@ class SharedDataset;
 
 namespace dv {
 
+class TreeDrag;
 class TreeFilterControl;
 
 class DataCheck;
@@ -72,6 +73,8 @@ public:
     void DeleteTemplate();
     void DokSaveCmdExecute();
     void DokCancelCmdExecute();
+    // Moves a template or folder below another folder (or the root), in the tree and the archive.
+    void moveTemplate(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode);
 
 private:
     void buildLayout();
@@ -100,6 +103,7 @@ private:
     QTreeWidget* TreeTemplate = nullptr;
     QLineEdit* ETemplateFilter = nullptr;
     TreeFilterControl* m_filter = nullptr;
+    TreeDrag* m_drag = nullptr;
     QWidget* PanelNode = nullptr;
     QGroupBox* GBNodeName = nullptr;
     QLineEdit* DBEditName = nullptr;

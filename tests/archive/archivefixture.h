@@ -102,6 +102,20 @@ struct FreshArchive
         }
         return t;
     }
+    // A statement in SQLite's own language, past the old dialect (triggers that make writes fail).
+    void execRaw(const QString& sqliteSql)
+    {
+        static_cast<archive::sqlite::SqliteConnection&>(*db).exec(sqliteSql);
+    }
+    // Makes the engine refuse a write with the message: when is a trigger's event and condition,
+    // "BEFORE UPDATE OF ID_Parent ON Clients".
+    void refuseWrites(const QString& when, const QString& message)
+    {
+        execRaw(QStringLiteral("CREATE TRIGGER Refused%1 %2 BEGIN SELECT RAISE(ABORT, '%3'); END")
+                    .arg(++refusals)
+                    .arg(when, message));
+    }
+    int refusals = 0;
     // The engine's plan for a statement of the old dialect, as it will run.
     QString plan(const QString& sql)
     {

@@ -126,6 +126,19 @@ struct PageWindow
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
+    // The one message box shown since the last call; empty (and the test failed) when there were
+    // none or more.
+    static QString takeOneBoxText()
+    {
+        const QStringList texts = takeBoxTexts();
+        if (texts.size() != 1) {
+            QTest::qFail(
+                qPrintable(QStringLiteral("%1 message boxes: %2").arg(texts.size()).arg(texts.join(u'|'))),
+                __FILE__, __LINE__);
+            return QString();
+        }
+        return texts.first();
+    }
     // The texts of the message boxes shown since the last call.
     static QStringList takeBoxTexts()
     {

@@ -322,7 +322,8 @@ private Q_SLOTS:
         QVERIFY(!f->editing());
         QCOMPARE(f->fileEdit()->text(), f->file(QStringLiteral("Brief.ott")));
 
-        f->writeFile(QStringLiteral("Other.ott"), odfPackage("application/vnd.oasis.opendocument.text-template"));
+        f->writeFile(QStringLiteral("Other.ott"),
+                     odfPackage("application/vnd.oasis.opendocument.text-template"));
         const QString real = f->file(QStringLiteral("Other.ott"));
         LibraryFixture::type(f->nameEdit(), QStringLiteral("Briefe"));
         dv::Ui::setNextFileName(real);
@@ -495,7 +496,8 @@ private Q_SLOTS:
         QStringList items;
         for (QAction* a : menu->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(items, (QStringList{"&Open", "-", "New &folder", "&New template", "&Delete"}));
+        QCOMPARE(items, (QStringList{"&Open", "-", "New &folder", "&New template", "&Delete", "-",
+                                     "&Move to folder..."}));
         f->pick(QStringLiteral("Letters"));
         const QRect r = f->tree()->visualItemRect(f->node(QStringLiteral("Letters")));
         Q_EMIT f->tree()->customContextMenuRequested(r.center());
