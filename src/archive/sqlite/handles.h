@@ -4,6 +4,8 @@
 // owner goes, also when an exception passes.
 
 #include <QString>
+
+class QVariant;
 #include <memory>
 
 struct sqlite3;
@@ -25,5 +27,9 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 // Opens the file with SQLite's open flags; on failure gives no handle and says why in *error.
 DatabaseHandle openDatabase(const QString& path, int flags, QString* error);
+
+// Binds a value as the archive stores it: null, yes/no as -1/0, integers, doubles, dates as day
+// numbers, bytes as blobs, anything else as text.
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 
 } // namespace archive::sqlite

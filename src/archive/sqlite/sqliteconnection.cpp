@@ -28,52 +28,6 @@ struct ResetGuard
     }
 };
 
-void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(stmt, index);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        sqlite3_bind_int(stmt, index, v.toBool() ? -1 : 0);
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        sqlite3_bind_int64(stmt, index, v.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(stmt, index, v.toDouble());
-        break;
-    case QMetaType::QDate:
-        sqlite3_bind_double(stmt, index, toDayNumber(v.toDate()));
-        break;
-    case QMetaType::QDateTime:
-        sqlite3_bind_double(stmt, index, toDayNumber(v.toDateTime()));
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text64(stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
-        break;
-    }
-    }
-}
-
 QVariant cellValue(sqlite3_stmt* stmt, int c)
 {
     sqlite3_value* v = sqlite3_column_value(stmt, c);
@@ -139,8 +93,10 @@ SqliteConnection::SqliteConnection(const QString& path) : m_path(path)
         recognise();
         // Shared use by a second program instance and by the resolver's own connection. Archives
         // are made in WAL; only an older one is switched, once.
-        if (query(QStringLiteral("PRAGMA journal_mode")).at(0, 0).toString().compare(
-                QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        if (query(QStringLiteral("PRAGMA journal_mode"))
+                .at(0, 0)
+                .toString()
+                .compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             query(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         dialect::registerFunctions(db);
@@ -429,7 +385,8 @@ void SqliteConnection::commitTransaction()
     if (m_transactions.isEmpty())
         throw DbError(QStringLiteral("No transaction is open."));
     const bool outermost = m_transactions.last();
-    exec(outermost ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE dv_tx%1").arg(m_transactions.size() - 1));
+    exec(outermost ? QStringLiteral("COMMIT")
+                   : QStringLiteral("RELEASE dv_tx%1").arg(m_transactions.size() - 1));
     m_transactions.removeLast();
 }
 

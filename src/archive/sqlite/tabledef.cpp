@@ -1,5 +1,6 @@
 #include "archive/sqlite/tabledef.h"
 
+#include "archive/sqlite/handles.h"
 #include "archive/sqlite/sqliteconnection.h"
 #include "archive/values.h"
 #include "common/dateformats.h"
@@ -201,11 +202,18 @@ void copyRows(SqliteConnection& db, const QString& from, const QString& to, cons
         marks << QStringLiteral(":p%1").arg(i);
     const QString insert = QStringLiteral("INSERT INTO ") + quoted(to) + QStringLiteral(" (") + list +
                            QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    // One statement prepared for all rows: preparing it for each would cost more than the copy.
+    const QByteArray text = insert.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
+    const StatementHandle stmt(raw);
     for (int r = 0; r < rows.rowCount(); ++r) {
-        ParamList p;
         for (int i = 0; i < cols.size(); ++i)
-            p.set(QStringLiteral("p%1").arg(i), i == convertColumn ? convert(rows.at(r, i)) : rows.at(r, i));
-        db.query(insert, p);
+            bindValue(raw, i + 1, i == convertColumn ? convert(rows.at(r, i)) : rows.at(r, i));
+        if (sqlite3_step(raw) != SQLITE_DONE)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
+        sqlite3_reset(raw);
     }
 }
 
