@@ -5,6 +5,8 @@
 #include "common/stringlist.h"
 #include "pagekit/application.h"
 #include "trees/functiontree.h"
+#include "trees/movetofolder.h"
+#include "trees/treedrag.h"
 #include "trees/treefilter.h"
 #include "trees/treemoves.h"
 #include "trees/trees.h"
@@ -70,9 +72,25 @@ void DatabasePage::buildLayout()
     });
 
     attachPopup(TreeDB, host(), QStringLiteral("MenuDBTree"));
+    // Queries and link lists move between their folders by dragging and by "Move to folder...".
+    TreeDB->setProperty("Tag", int(TagTreeDB));
+    m_drag = attachMoves(
+        host(), this, TreeDB, QStringLiteral("MenuDBTree"), [this] { return anythingPending(); },
+        [this](QTreeWidgetItem* node, QTreeWidgetItem* folder) { moveFunction(node, folder); });
     watchSelection(
         TreeDB, [this] { return TreeDBChanging(); },
         [this](QTreeWidgetItem* node) { runGuarded([&] { TreeDBChange(node); }); });
+}
+
+void DatabasePage::moveFunction(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode)
+{
+    if (anythingPending())
+        return;
+    const int image = nodeImage(dragNode);
+    const bool query = image == library::QueryImage || image == library::QueryFolderImage;
+    moveAndWrite(TreeDB, dragNode, dropNode,
+                 {host().command(), query ? archive::SqlMoveQuery : archive::SqlMoveLink,
+                  [this] { BuildTreeDB(); }, [] {}, [this](QTreeWidgetItem* node) { TreeDBChange(node); }});
 }
 
 int DatabasePage::subPage() const

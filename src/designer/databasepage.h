@@ -28,6 +28,7 @@ class QTreeWidgetItem;
 
 namespace dv {
 
+class TreeDrag;
 class TreeFilterControl;
 struct TTreeDBData;
 
@@ -136,6 +137,7 @@ public:
     bool anythingPending() const;
 
 private:
+    void moveFunction(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode);
     void buildLayout();
     QWidget* buildTabFields();
     void selectNode(QTreeWidgetItem* node);
@@ -187,6 +189,7 @@ private:
     QTreeWidget* TreeDB = nullptr;
     QLineEdit* EFieldFilter = nullptr;
     TreeFilterControl* m_filter = nullptr;
+    TreeDrag* m_drag = nullptr;
     QStackedWidget* PageDB = nullptr;
 
     // TabFields

@@ -80,6 +80,14 @@ bool acceptsDropNode(int targetTag, const QTreeWidgetItem* dropNode, DBTreeSubPa
 bool acceptsDrop(int targetTag, const QTreeWidgetItem* dropNode, const QTreeWidgetItem* dragNode,
                  DBTreeSubPage dbSubPage)
 {
+    // A node of the designer tree shows the sub-page of its kind when it is selected to be dragged.
+    if (targetTag == TagTreeDB && dbSubPage == DBTreeSubPage::Tables) {
+        const int image = nodeImage(dragNode);
+        if (image == 7 || image == 22)
+            dbSubPage = DBTreeSubPage::Queries;
+        else if (image == 8 || image == 24)
+            dbSubPage = DBTreeSubPage::Links;
+    }
     return acceptsDropNode(targetTag, dropNode, dbSubPage) && !IsInSubtree(dropNode, dragNode);
 }
 

@@ -2,10 +2,12 @@
 // rules, New and New folder with their names, Save of each kind read back from the archive, a
 // refused Save kept for correcting, Cancel, Delete, the help list and the file browser.
 
+#include "../common/dragevents.h"
 #include "dbpagefixture.h"
 
 #include <QFileSystemModel>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 using dv::Command;
@@ -32,6 +34,65 @@ class TestDbFunctions : public QObject
 private Q_SLOTS:
     void init() { openDbPage(f); }
     void cleanup() { closeDbPage(f); }
+
+    void movedByDragging_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a query into a folder") << "Top"
+                                               << "Reports" << true;
+        QTest::newRow("a query to the top") << "Count"
+                                            << "Queries" << true;
+        QTest::newRow("a link list onto a query folder") << "Letters"
+                                                         << "Reports" << false;
+        QTest::newRow("a query onto a query") << "Top"
+                                              << "Count" << false;
+        QTest::newRow("a folder into itself") << "Reports"
+                                              << "Reports" << false;
+    }
+
+    // Queries and link lists move between the folders of their own tree, one UPDATE of the place.
+    void movedByDragging()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, onto);
+        QFETCH(bool, taken);
+        const QString place =
+            QStringLiteral("SELECT ID_Parent FROM %1 WHERE ID_Field=%2")
+                .arg(node == QLatin1String("Letters") ? QStringLiteral("Links") : QStringLiteral("Queries"))
+                .arg(f->keys.value(node));
+        const QVariant before = f->scalar(place);
+        const QString folderBefore = f->node(node)->parent()->text(0);
+        f->pick(node);
+        QCOMPARE(dragtest::dragAndDrop(f->tree(), f->node(node), f->node(onto)), taken);
+        if (!taken) {
+            QCOMPARE(f->scalar(place), before);
+            QCOMPARE(f->node(node)->parent()->text(0), folderBefore);
+            return;
+        }
+        const qint64 parent = onto == QLatin1String("Queries") ? -2 : f->keys.value(onto);
+        QCOMPARE(f->scalar(place).toLongLong(), parent);
+        QCOMPARE(f->node(node)->parent()->text(0), onto);
+        QCOMPARE(f->selected(), node);
+    }
+
+    // The keyboard's way: the popup's entry offers the folders of the node's own tree.
+    void movedToAFolderByTheMenu()
+    {
+        f->pick(QStringLiteral("Top"));
+        QAction* entry = f->action("MenuDBTree_MoveToFolder");
+        f->window->findChild<QMenu*>(QStringLiteral("MenuDBTree"))->aboutToShow();
+        QVERIFY(entry->isEnabled());
+        dv::Ui::setNextAnswer(QMessageBox::Ok); // the first folder offered: the top of the queries
+        entry->trigger();
+        const auto shown = dv::Ui::takeShownDialogs();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].name, QStringLiteral("MoveToFolder"));
+        f->pick(QStringLiteral("Tables"));
+        f->window->findChild<QMenu*>(QStringLiteral("MenuDBTree"))->aboutToShow();
+        QVERIFY(!entry->isEnabled()); // a root is never moved
+    }
 
     void nodeIsShown()
     {

@@ -551,8 +551,8 @@ private Q_SLOTS:
         QMenu* menu = f->window->popupMenu(QStringLiteral("MenuDBTree"));
         QStringList captions;
         for (QAction* a : menu->actions())
-            captions << a->text();
-        QCOMPARE(captions, (QStringList{"New &table", "&New field", "&Delete"}));
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions, (QStringList{"New &table", "&New field", "&Delete", "-", "&Move to folder..."}));
         f->window->updateActions();
         menu->actions().at(1)->trigger();
         QCOMPARE(f->selected(), QStringLiteral("Field1"));
