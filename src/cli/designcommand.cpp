@@ -23,37 +23,37 @@ struct Subcommand
     std::function<void(const Context&, archive::Connection&, const QStringList&)> run;
 };
 
-bool isKey(const QString& spec, qint64* key)
+bool isKey(const QString& named, qint64* key)
 {
     bool ok = false;
-    *key = spec.toLongLong(&ok);
-    return ok && !spec.isEmpty() && spec.front().isDigit();
+    *key = named.toLongLong(&ok);
+    return ok && !named.isEmpty() && named.front().isDigit();
 }
 
 // A number names by key; when nothing has that key, and for any other text, by name without
 // regard to case. A name that fits two things is refused with their keys.
 template <class T>
-const T& pick(const QVector<const T*>& candidates, const QString& spec, const char* what, const char* whats,
+const T& pick(const QVector<const T*>& candidates, const QString& named, const char* what, const char* whats,
               const QString& where = QString())
 {
     qint64 key = 0;
     QVector<const T*> found;
-    if (isKey(spec, &key))
+    if (isKey(named, &key))
         for (const T* c : candidates)
             if (c->key == key)
                 found.append(c);
     if (found.isEmpty())
         for (const T* c : candidates)
-            if (c->name.compare(spec, Qt::CaseInsensitive) == 0)
+            if (c->name.compare(named, Qt::CaseInsensitive) == 0)
                 found.append(c);
     if (found.isEmpty())
-        throw InputError(QStringLiteral("There is no %1 \"%2\"%3.").arg(QLatin1String(what), spec, where));
+        throw InputError(QStringLiteral("There is no %1 \"%2\"%3.").arg(QLatin1String(what), named, where));
     if (found.size() > 1) {
         QStringList keys;
         for (const T* c : found)
             keys << QString::number(c->key);
         throw InputError(QStringLiteral("\"%1\" names %2 %3%4: keys %5. Name it by key.")
-                             .arg(spec)
+                             .arg(named)
                              .arg(found.size())
                              .arg(QLatin1String(whats), where, keys.join(QStringLiteral(", "))));
     }
@@ -68,24 +68,24 @@ template <class T> QVector<const T*> pointers(const QVector<T>& items)
     return out;
 }
 
-const TableInfo& table(const Design& d, const QString& spec)
+const TableInfo& table(const Design& d, const QString& named)
 {
-    return pick(pointers(d.tables), spec, "table", "tables");
+    return pick(pointers(d.tables), named, "table", "tables");
 }
 
-const FieldInfo& field(const Design& d, const QString& tableSpec, const QString& spec)
+const FieldInfo& field(const Design& d, const QString& tableNamed, const QString& named)
 {
-    const TableInfo& t = table(d, tableSpec);
-    return pick(pointers(t.fields), spec, "field", "fields", QStringLiteral(" in table %1").arg(t.name));
+    const TableInfo& t = table(d, tableNamed);
+    return pick(pointers(t.fields), named, "field", "fields", QStringLiteral(" in table %1").arg(t.name));
 }
 
 // TABLE.FIELD
-const FieldInfo& dottedField(const Design& d, const QString& spec)
+const FieldInfo& dottedField(const Design& d, const QString& named)
 {
-    const int dot = spec.indexOf(u'.');
+    const int dot = named.indexOf(u'.');
     if (dot < 0)
-        throw InputError(QStringLiteral("\"%1\" is not TABLE.FIELD.").arg(spec));
-    return field(d, spec.left(dot), spec.mid(dot + 1));
+        throw InputError(QStringLiteral("\"%1\" is not TABLE.FIELD.").arg(named));
+    return field(d, named.left(dot), named.mid(dot + 1));
 }
 
 QVector<const FunctionInfo*> entries(const Design& d, FunctionKind kind, bool folders)
@@ -122,19 +122,19 @@ qint64 folder(const Design& d, FunctionKind kind, const QString& path)
     return parent;
 }
 
-qint64 linkTarget(const Design& d, const QString& spec)
+qint64 linkTarget(const Design& d, const QString& named)
 {
-    if (spec == QLatin1String("none"))
+    if (named == QLatin1String("none"))
         return 0;
-    if (spec.startsWith(QLatin1String("query:")))
-        return pick(entries(d, FunctionKind::Query, false), spec.mid(6), "query", "queries").key;
-    if (spec.startsWith(QLatin1String("links:")))
-        return pick(entries(d, FunctionKind::Links, false), spec.mid(6), "link list", "link lists").key;
-    if (!spec.contains(u'.'))
+    if (named.startsWith(QLatin1String("query:")))
+        return pick(entries(d, FunctionKind::Query, false), named.mid(6), "query", "queries").key;
+    if (named.startsWith(QLatin1String("links:")))
+        return pick(entries(d, FunctionKind::Links, false), named.mid(6), "link list", "link lists").key;
+    if (!named.contains(u'.'))
         throw InputError(
             QStringLiteral("The link target \"%1\" is none of TABLE.FIELD, query:NAME, links:NAME and none.")
-                .arg(spec));
-    return dottedField(d, spec).key;
+                .arg(named));
+    return dottedField(d, named).key;
 }
 
 FieldKind kindArgument(const QString& text)
