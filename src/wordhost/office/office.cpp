@@ -84,6 +84,8 @@ struct Office::Private
     // Starts preparing the master profile when it is missing. True while that goes on.
     bool preparingMaster()
     {
+        if (options.dataDir.isEmpty())
+            throw dv::Error(QStringLiteral("No data folder was given for the office profile."));
         if (!preparing.valid()) {
             if (profiles.masterIsCurrent())
                 return false;
@@ -108,8 +110,6 @@ struct Office::Private
     {
         if (process)
             return;
-        if (options.dataDir.isEmpty())
-            throw dv::Error(QStringLiteral("No data folder was given for the office profile."));
         if (preparingMaster())
             return;
         finishPreparing();
@@ -148,12 +148,11 @@ struct Office::Private
             qCWarning(lcOffice) << "the office has ended; starting a new one";
             discard();
         }
-        // An office launched earlier may still be booting (or have asked to be started again);
-        // connecting copes with both.
-        if (options.dataDir.isEmpty())
-            throw dv::Error(QStringLiteral("No data folder was given for the office profile."));
+        // A profile still being prepared is waited for here: a document needs the office now.
         preparingMaster();
         finishPreparing();
+        // An office launched earlier may still be booting (or have asked to be started again);
+        // connecting copes with both.
         launch();
         try {
             const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;

@@ -135,8 +135,7 @@ bool ProfileStore::masterIsCurrent() const
 void ProfileStore::ensureMaster(const std::function<void(const QString& profileDir)>& initialise)
 {
     const QString master = masterDir();
-    const auto isCurrent = [&] { return masterIsCurrent(); };
-    if (isCurrent())
+    if (masterIsCurrent())
         return;
 
     if (!QDir().mkpath(officeDir()))
@@ -147,7 +146,7 @@ void ProfileStore::ensureMaster(const std::function<void(const QString& profileD
     if (!lock.tryLock(120000))
         throw dv::Error(QStringLiteral("The office profile in \"%1\" is being prepared by another program.")
                             .arg(officeDir()));
-    if (isCurrent())
+    if (masterIsCurrent())
         return;
 
     const QString fresh = officeDir() + QStringLiteral("/master.new");
