@@ -1,0 +1,10 @@
+#include "fill/families.h"
+
+namespace fill {
+
+std::shared_ptr<const Template> loadOoxml(std::shared_ptr<const Package> package)
+{
+    throw Unsupported(QStringLiteral("%1: Word files are not filled by the engine yet.").arg(package->name()));
+}
+
+} // namespace fill

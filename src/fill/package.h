@@ -1,0 +1,84 @@
+#pragma once
+
+// The zip container of office files (OpenDocument, Office Open XML), read from and written to bytes
+// in memory through libzip.
+
+#include "common/error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+struct zip;
+
+namespace fill {
+
+// The bytes are no zip package, or an entry is missing, damaged or too large.
+class PackageError : public dv::Error
+{
+public:
+    using dv::Error::Error;
+};
+
+class Package
+{
+public:
+    // Throws PackageError when the bytes are no zip package. name is the file's, for messages.
+    Package(QByteArray bytes, QString name);
+    ~Package();
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    const QString& name() const { return m_name; }
+    // The entries in the package's order.
+    const QStringList& entries() const { return m_entries; }
+    bool contains(const QString& entry) const { return m_entries.contains(entry); }
+
+    // The unpacked entry. Throws PackageError when it is missing, damaged or unpacks to more than
+    // maxSize bytes.
+    QByteArray read(const QString& entry, qint64 maxSize = kMaxEntrySize) const;
+    // Nothing when the entry is missing; throws as read does when it is there but unreadable.
+    std::optional<QByteArray> tryRead(const QString& entry, qint64 maxSize = kMaxEntrySize) const;
+
+    static constexpr qint64 kMaxEntrySize = qint64(256) << 20;
+
+private:
+    friend class PackageWriter;
+    qint64 indexOf(const QString& entry) const;
+
+    QByteArray m_bytes;
+    QString m_name;
+    QStringList m_entries;
+    zip* m_zip = nullptr;
+};
+
+// A new zip package built entry by entry, in the order added.
+class PackageWriter
+{
+public:
+    enum class Method
+    {
+        Store,
+        Deflate,
+    };
+
+    PackageWriter();
+    ~PackageWriter();
+    PackageWriter(const PackageWriter&) = delete;
+    PackageWriter& operator=(const PackageWriter&) = delete;
+
+    void add(const QString& entry, QByteArray data, Method method = Method::Deflate);
+    // The entry of another package as it is packed there, without unpacking it. from must live
+    // until finish().
+    void copy(const Package& from, const QString& entry);
+    // The package's bytes. The writer is done afterwards.
+    QByteArray finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace fill

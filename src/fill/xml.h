@@ -1,0 +1,24 @@
+#pragma once
+
+// Parsing and writing the XML parts of a package so that nothing of their text changes: text nodes
+// of blanks only are kept (they are text in a paragraph) and nothing is indented on output.
+
+#include <QByteArray>
+#include <QString>
+#include <pugixml.hpp>
+
+namespace fill::xml {
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
+                                 pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi;
+constexpr unsigned kWriteFlags = pugi::format_raw;
+
+// Throws fill::Unsupported naming the part and the package when the text is no well-formed XML.
+void parse(pugi::xml_document& doc, const QByteArray& text, const QString& part, const QString& package);
+QByteArray write(const pugi::xml_node& doc);
+
+// Text of the document's character set in and out of pugixml.
+inline QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QByteArray utf8(const QString& text) { return text.toUtf8(); }
+
+} // namespace fill::xml
