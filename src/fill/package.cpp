@@ -73,7 +73,7 @@ std::optional<QByteArray> Package::tryRead(const QString& entry, qint64 maxSize)
     if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0)
         throw damaged(archiveMessage(m_zip));
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(maxSize))
-        throw damaged(QStringLiteral("larger than %1 bytes").arg(maxSize));
+        throw PackageTooLarge(QStringLiteral("The part %1 of %2 is larger than %3 bytes.").arg(entry, m_name).arg(maxSize));
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
         throw damaged(archiveMessage(m_zip));
@@ -92,13 +92,27 @@ std::optional<QByteArray> Package::tryRead(const QString& entry, qint64 maxSize)
             break;
         if (data.size() + got > maxSize) {
             zip_fclose(file);
-            throw damaged(QStringLiteral("larger than %1 bytes").arg(maxSize));
+            throw PackageTooLarge(QStringLiteral("The part %1 of %2 is larger than %3 bytes.").arg(entry, m_name).arg(maxSize));
         }
         data.append(buffer, qsizetype(got));
     }
     if (zip_fclose(file) != 0)
         throw damaged(QStringLiteral("its checksum does not match"));
     return data;
+}
+
+Package::EntryInfo Package::info(const QString& entry) const
+{
+    const qint64 index = indexOf(entry);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0)
+        throw PackageError(QStringLiteral("%1 has no part %2.").arg(m_name, entry));
+    EntryInfo info;
+    info.method = (stat.valid & ZIP_STAT_COMP_METHOD) ? int(stat.comp_method) : 0;
+    info.zipEncrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+    info.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    return info;
 }
 
 QByteArray Package::read(const QString& entry, qint64 maxSize) const
@@ -157,6 +171,8 @@ void PackageWriter::add(const QString& entry, QByteArray data, Method method)
         throw PackageError(QStringLiteral("The part %1 cannot be written (%2).")
                                .arg(entry, archiveMessage(m_state->archive)));
     }
+    if (m_time >= 0)
+        zip_file_set_mtime(m_state->archive, zip_uint64_t(index), time_t(m_time), 0);
     if (method == Method::Store)
         zip_set_file_compression(m_state->archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
     else

@@ -22,6 +22,13 @@ public:
     using dv::Error::Error;
 };
 
+// An entry unpacks to more than the reader allows.
+class PackageTooLarge : public PackageError
+{
+public:
+    using PackageError::PackageError;
+};
+
 class Package
 {
 public:
@@ -36,8 +43,20 @@ public:
     const QStringList& entries() const { return m_entries; }
     bool contains(const QString& entry) const { return m_entries.contains(entry); }
 
-    // The unpacked entry. Throws PackageError when it is missing, damaged or unpacks to more than
-    // maxSize bytes.
+    struct EntryInfo
+    {
+        // 0 stored, 8 deflated, other zip methods by their number.
+        int method = 0;
+        // Encrypted by zip itself (not the OpenDocument encryption, which zip does not know).
+        bool zipEncrypted = false;
+        // As the package states it.
+        quint64 size = 0;
+    };
+    // Throws PackageError when the entry is missing.
+    EntryInfo info(const QString& entry) const;
+
+    // The unpacked entry. Throws PackageError when it is missing or damaged, PackageTooLarge when
+    // it unpacks to more than maxSize bytes.
     QByteArray read(const QString& entry, qint64 maxSize = kMaxEntrySize) const;
     // Nothing when the entry is missing; throws as read does when it is there but unreadable.
     std::optional<QByteArray> tryRead(const QString& entry, qint64 maxSize = kMaxEntrySize) const;
@@ -69,6 +88,9 @@ public:
     PackageWriter(const PackageWriter&) = delete;
     PackageWriter& operator=(const PackageWriter&) = delete;
 
+    // Every entry added afterwards gets this modification time (seconds since 1970), so that the
+    // same entries give the same bytes; by default the time of adding.
+    void setTime(qint64 secondsSinceEpoch) { m_time = secondsSinceEpoch; }
     void add(const QString& entry, QByteArray data, Method method = Method::Deflate);
     // The entry of another package as it is packed there, without unpacking it. from must live
     // until finish().
@@ -79,6 +101,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+    qint64 m_time = -1;
 };
 
 } // namespace fill

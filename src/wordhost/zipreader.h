@@ -6,8 +6,7 @@
 #include <optional>
 
 // Reading the zip container of office files (OpenDocument, Office Open XML) from their bytes.
-// Nothing its headers claim is trusted: every entry is unpacked piece by piece into a small buffer,
-// and what is counted is what actually came out.
+// Nothing its headers claim is trusted: what is counted is what actually came out.
 namespace wordhost::zip {
 
 // The content of the named entry; nothing when the bytes are no zip archive, the entry is missing,

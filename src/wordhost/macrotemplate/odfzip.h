@@ -18,18 +18,4 @@ struct Entry
 // the same entries give the same bytes.
 QByteArray storedArchive(const QList<Entry>& entries);
 
-// An entry packed already: data as it goes into the archive, by method (0 stored, 8 deflated), with
-// the checksum and size of what it unpacks to.
-struct PackedEntry
-{
-    QString name;
-    QByteArray data;
-    quint16 method = 0;
-    quint32 crc = 0;
-    quint32 size = 0;
-};
-
-// A zip archive of the packed entries in their order, with the fixed time stamp.
-QByteArray packedArchive(const QList<PackedEntry>& entries);
-
 } // namespace macrotemplate::zip
