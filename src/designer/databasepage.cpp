@@ -3,6 +3,7 @@
 #include "archive/catalogue.h"
 #include "archive/engine.h"
 #include "common/stringlist.h"
+#include "designer/steps/usage.h"
 #include "pagekit/application.h"
 #include "trees/functiontree.h"
 #include "trees/movetofolder.h"
@@ -293,6 +294,44 @@ bool DatabasePage::commandEnabled(Command c)
     default:
         return false;
     }
+}
+
+QString DatabasePage::deleteQuestion() const
+{
+    const QString question = Page::deleteQuestion();
+    QTreeWidgetItem* node = selectedNode();
+    const TTreeDBData* record = dbRecord(node);
+    if (!record)
+        return question;
+    archive::Connection& db = host().connection();
+    const design::TemplateFiles files{host().programFolder()};
+    design::Usage usage;
+    try {
+        switch (nodeImage(node)) {
+        case TableImage:
+            usage = design::tableUsage(db, record->ID_Table, files);
+            break;
+        case FieldImage:
+            usage = design::fieldUsage(db, record->ID, files);
+            break;
+        case QueryImage:
+        case QueryFolderImage:
+            usage = design::functionUsage(db, design::FunctionKind::Query, record->ID, files);
+            break;
+        case LinkImage:
+            usage = design::functionUsage(db, design::FunctionKind::Links, record->ID, files);
+            break;
+        default:
+            break;
+        }
+    } catch (const archive::ArchiveBusy&) {
+        throw;
+    } catch (const archive::DbError&) {
+        // Counting is a courtesy: the delete itself says what the archive refuses.
+        return question;
+    }
+    const QString counts = design::usageText(usage);
+    return counts.isEmpty() ? question : question + u' ' + counts;
 }
 
 void DatabasePage::runCommand(Command c)

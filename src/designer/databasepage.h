@@ -90,6 +90,9 @@ public:
 
     bool commandEnabled(Command c) override;
     void runCommand(Command c) override;
+    // "Do you really want to delete?", and what goes with the selected item: the clients' values,
+    // templates' ties and data-sheet links.
+    QString deleteQuestion() const override;
     QTreeWidget* moveTree() override { return TreeDB; }
     void selectByKey(qint64 key) override;
 
