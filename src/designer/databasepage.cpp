@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -87,11 +88,14 @@ void DatabasePage::moveFunction(QTreeWidgetItem* dragNode, QTreeWidgetItem* drop
 {
     if (anythingPending())
         return;
+    checkDesign();
+    QScopedValueRollback<bool> writing(m_writing, true);
     const int image = nodeImage(dragNode);
     const bool query = image == library::QueryImage || image == library::QueryFolderImage;
     moveAndWrite(TreeDB, dragNode, dropNode,
                  {host().command(), query ? archive::SqlMoveQuery : archive::SqlMoveLink,
                   [this] { BuildTreeDB(); }, [] {}, [this](QTreeWidgetItem* node) { TreeDBChange(node); }});
+    rememberDesign();
 }
 
 int DatabasePage::subPage() const
@@ -159,6 +163,7 @@ void DatabasePage::BuildTreeDB()
         ~Restore() { host.Updating = updating; }
     } restore{host(), updating};
 
+    rememberDesign();
     clearTree(TreeDB);
     fillTypeBox();
     CTableLink->clear();
@@ -240,6 +245,12 @@ void DatabasePage::TreeDBChange(QTreeWidgetItem* node)
 {
     if (!node)
         return;
+    if (!m_writing && designChangedOutside()) {
+        // Not while the tree announces its new selection: the page is read again after it.
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { checkDesign(); }); }, Qt::QueuedConnection);
+        return;
+    }
     switch (nodeImage(node)) {
     case TablesRootImage:
     case TableImage:
@@ -350,12 +361,16 @@ void DatabasePage::runCommand(Command c)
         else
             NewFunction(false);
         break;
-    case Command::Delete:
+    case Command::Delete: {
+        checkDesign();
+        QScopedValueRollback<bool> writing(m_writing, true);
         if (fields)
             DeleteTableOrField();
         else
             DeleteFunction();
+        rememberDesign();
         break;
+    }
     case Command::Save:
         runSave();
         break;
@@ -374,12 +389,15 @@ void DatabasePage::runCommand(Command c)
 
 void DatabasePage::runSave()
 {
+    checkDesign();
+    QScopedValueRollback<bool> writing(m_writing, true);
     if (subPage() == FieldsTab)
         ApplyFieldChanges();
     else if (subPage() == QueriesTab)
         SaveQuery();
     else
         SaveLink();
+    rememberDesign();
     NewTablePending = NewItemPending = NewFolderPending = PropsChanged = false;
     if (!selectedNode())
         selectNode(treemoves::firstNode(TreeDB));

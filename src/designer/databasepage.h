@@ -149,6 +149,14 @@ public:
 
 private:
     void moveFunction(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode);
+    // The design as the page last read or wrote it; another program may change it meanwhile.
+    void rememberDesign();
+    bool designChangedOutside();
+    // When the design changed from outside: reloadAfterDesignChange.
+    void checkDesign();
+    // Reads the page again, puts the pending edit back where it still fits and raises the message
+    // that says so.
+    [[noreturn]] void reloadAfterDesignChange();
     void buildLayout();
     QWidget* buildTabFields();
     void selectNode(QTreeWidgetItem* node);
@@ -249,6 +257,9 @@ private:
     };
     QList<ProfileItem> ListProfilesOld;
 
+    QByteArray m_designStamp;
+    // Set while the page writes the design itself: what it shows meanwhile is its own change.
+    bool m_writing = false;
     bool PropsChanged = false;
     bool NewTablePending = false;
     bool NewItemPending = false;
