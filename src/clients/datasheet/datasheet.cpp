@@ -122,9 +122,16 @@ void TDataSheet::LoadValue(qint64 clientKey)
 {
     RepaintPause pause(this);
     m_params.setValue(QStringLiteral("ID"), QString::number(clientKey));
-    try {
+    watchingDesign([&] {
         for (auto& row : m_rows)
             row->LoadValue(clientKey);
+    });
+}
+
+void TDataSheet::watchingDesign(const std::function<void()>& step)
+{
+    try {
+        step();
     } catch (const archive::ArchiveBusy&) {
         throw;
     } catch (const archive::DbError&) {
@@ -324,15 +331,7 @@ void TDataSheet::SaveChanges()
     // Nothing is written to a field another program moved: a value could land in the wrong one.
     if (designChanged())
         rebuildAfterDesignChange();
-    try {
-        saveRows();
-    } catch (const archive::ArchiveBusy&) {
-        throw;
-    } catch (const archive::DbError&) {
-        if (!designChanged())
-            throw;
-        rebuildAfterDesignChange();
-    }
+    watchingDesign([this] { saveRows(); });
 }
 
 void TDataSheet::saveRows()

@@ -94,6 +94,9 @@ private:
     // Runs a step of the row's Save; a failure leaves the change pending and is raised.
     void saveStep(TMyGrid* row, const std::function<void()>& step);
     void saveRows();
+    // Runs step; when the engine fails because another program changed the design meanwhile, the
+    // sheet is read again (rebuildAfterDesignChange).
+    void watchingDesign(const std::function<void()>& step);
     // A row whose field was dropped, renamed or given another type, or whose table is gone, since the
     // sheet was built.
     bool designChanged();
