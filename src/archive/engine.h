@@ -109,6 +109,11 @@ public:
     virtual void beginTransaction() = 0;
     virtual void commitTransaction() = 0;
     virtual void rollbackTransaction() = 0;
+
+    // While set, select() and execute() refuse a statement that would change the archive, before it
+    // runs. Use archive::ReadOnly rather than this.
+    virtual void setReadOnly(bool readOnly) = 0;
+    virtual bool isReadOnly() const = 0;
 };
 
 // One unit of work: rolled back unless commit() was called, also when an exception leaves the scope.
@@ -136,6 +141,21 @@ public:
 private:
     Connection& m_db;
     bool m_open = true;
+};
+
+// Statements that would write are refused while it lives: for running a text typed by the user
+// that is meant only to read.
+class ReadOnly
+{
+public:
+    explicit ReadOnly(Connection& db) : m_db(db), m_was(db.isReadOnly()) { m_db.setReadOnly(true); }
+    ~ReadOnly() { m_db.setReadOnly(m_was); }
+    ReadOnly(const ReadOnly&) = delete;
+    ReadOnly& operator=(const ReadOnly&) = delete;
+
+private:
+    Connection& m_db;
+    bool m_was;
 };
 
 } // namespace archive

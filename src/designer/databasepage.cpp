@@ -3,6 +3,7 @@
 #include "archive/catalogue.h"
 #include "archive/engine.h"
 #include "common/stringlist.h"
+#include "designer/steps/usage.h"
 #include "pagekit/application.h"
 #include "trees/functiontree.h"
 #include "trees/movetofolder.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -86,11 +88,14 @@ void DatabasePage::moveFunction(QTreeWidgetItem* dragNode, QTreeWidgetItem* drop
 {
     if (anythingPending())
         return;
+    checkDesign();
+    QScopedValueRollback<bool> writing(m_writing, true);
     const int image = nodeImage(dragNode);
     const bool query = image == library::QueryImage || image == library::QueryFolderImage;
     moveAndWrite(TreeDB, dragNode, dropNode,
                  {host().command(), query ? archive::SqlMoveQuery : archive::SqlMoveLink,
                   [this] { BuildTreeDB(); }, [] {}, [this](QTreeWidgetItem* node) { TreeDBChange(node); }});
+    rememberDesign();
 }
 
 int DatabasePage::subPage() const
@@ -158,6 +163,7 @@ void DatabasePage::BuildTreeDB()
         ~Restore() { host.Updating = updating; }
     } restore{host(), updating};
 
+    rememberDesign();
     clearTree(TreeDB);
     fillTypeBox();
     CTableLink->clear();
@@ -239,6 +245,12 @@ void DatabasePage::TreeDBChange(QTreeWidgetItem* node)
 {
     if (!node)
         return;
+    if (!m_writing && designChangedOutside()) {
+        // Not while the tree announces its new selection: the page is read again after it.
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { checkDesign(); }); }, Qt::QueuedConnection);
+        return;
+    }
     switch (nodeImage(node)) {
     case TablesRootImage:
     case TableImage:
@@ -295,6 +307,44 @@ bool DatabasePage::commandEnabled(Command c)
     }
 }
 
+QString DatabasePage::deleteQuestion() const
+{
+    const QString question = Page::deleteQuestion();
+    QTreeWidgetItem* node = selectedNode();
+    const TTreeDBData* record = dbRecord(node);
+    if (!record)
+        return question;
+    archive::Connection& db = host().connection();
+    const design::TemplateFiles files{host().programFolder()};
+    design::Usage usage;
+    try {
+        switch (nodeImage(node)) {
+        case TableImage:
+            usage = design::tableUsage(db, record->ID_Table, files);
+            break;
+        case FieldImage:
+            usage = design::fieldUsage(db, record->ID, files);
+            break;
+        case QueryImage:
+        case QueryFolderImage:
+            usage = design::functionUsage(db, design::FunctionKind::Query, record->ID, files);
+            break;
+        case LinkImage:
+            usage = design::functionUsage(db, design::FunctionKind::Links, record->ID, files);
+            break;
+        default:
+            break;
+        }
+    } catch (const archive::ArchiveBusy&) {
+        throw;
+    } catch (const archive::DbError&) {
+        // Counting is a courtesy: the delete itself says what the archive refuses.
+        return question;
+    }
+    const QString counts = design::usageText(usage);
+    return counts.isEmpty() ? question : question + u' ' + counts;
+}
+
 void DatabasePage::runCommand(Command c)
 {
     const bool fields = subPage() == FieldsTab;
@@ -311,12 +361,16 @@ void DatabasePage::runCommand(Command c)
         else
             NewFunction(false);
         break;
-    case Command::Delete:
+    case Command::Delete: {
+        checkDesign();
+        QScopedValueRollback<bool> writing(m_writing, true);
         if (fields)
             DeleteTableOrField();
         else
             DeleteFunction();
+        rememberDesign();
         break;
+    }
     case Command::Save:
         runSave();
         break;
@@ -335,12 +389,15 @@ void DatabasePage::runCommand(Command c)
 
 void DatabasePage::runSave()
 {
+    checkDesign();
+    QScopedValueRollback<bool> writing(m_writing, true);
     if (subPage() == FieldsTab)
         ApplyFieldChanges();
     else if (subPage() == QueriesTab)
         SaveQuery();
     else
         SaveLink();
+    rememberDesign();
     NewTablePending = NewItemPending = NewFolderPending = PropsChanged = false;
     if (!selectedNode())
         selectNode(treemoves::firstNode(TreeDB));

@@ -10,10 +10,14 @@
 #include <QHash>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QComboBox;
 class QFileSystemModel;
+class QLabel;
+class QPushButton;
+class QTableWidget;
 class QListView;
 class QTreeView;
 class QGroupBox;
@@ -25,6 +29,10 @@ class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace resolver {
+struct ClientRow;
+}
 
 namespace dv {
 
@@ -82,6 +90,9 @@ public:
 
     bool commandEnabled(Command c) override;
     void runCommand(Command c) override;
+    // "Do you really want to delete?", and what goes with the selected item: the clients' values,
+    // templates' ties and data-sheet links.
+    QString deleteQuestion() const override;
     QTreeWidget* moveTree() override { return TreeDB; }
     void selectByKey(qint64 key) override;
 
@@ -138,6 +149,14 @@ public:
 
 private:
     void moveFunction(QTreeWidgetItem* dragNode, QTreeWidgetItem* dropNode);
+    // The design as the page last read or wrote it; another program may change it meanwhile.
+    void rememberDesign();
+    bool designChangedOutside();
+    // When the design changed from outside: reloadAfterDesignChange.
+    void checkDesign();
+    // Reads the page again, puts the pending edit back where it still fits and raises the message
+    // that says so.
+    [[noreturn]] void reloadAfterDesignChange();
     void buildLayout();
     QWidget* buildTabFields();
     void selectNode(QTreeWidgetItem* node);
@@ -161,6 +180,12 @@ private:
         QGroupBox* textGroup = nullptr;
         int nameMark = 0;
         bool queries = true;
+        // The Test command and its answer.
+        QWidget* testPanel = nullptr;
+        QPushButton* test = nullptr;
+        QLabel* testKind = nullptr;
+        QPlainTextEdit* testValue = nullptr;
+        QTableWidget* testGrid = nullptr;
     };
     QGroupBox* buildProfilePanel();
     // The profile list's part of Save, inside its transaction: the profiles added, renamed and
@@ -175,6 +200,17 @@ private:
     void changeFunction(QTreeWidgetItem* node, FunctionEditors& editors);
     void saveFunction(FunctionEditors& editors);
     void cancelFunction(FunctionEditors& editors);
+    // Test (QueryTestCmd, LinkTestCmd): the text as it stands resolved for the client selected on the
+    // Documents page (or one picked when none is), shown under the text; a link list's answer
+    // needs no client.
+    void buildTestPanel(FunctionEditors& editors, QWidget* owner);
+    QWidget* withTestPanel(FunctionEditors& editors, QWidget* textRow);
+    void updateTestCmd(FunctionEditors& editors);
+    void clearTest(FunctionEditors& editors);
+    // None when the user cancelled the choice.
+    std::optional<resolver::ClientRow> testClient();
+    void testFunction(FunctionEditors& editors);
+    void showTestAnswer(FunctionEditors& editors, const QString& about, const QString& value, int kind);
 
     FunctionEditors m_queryEditors;
     FunctionEditors m_linkEditors;
@@ -221,6 +257,9 @@ private:
     };
     QList<ProfileItem> ListProfilesOld;
 
+    QByteArray m_designStamp;
+    // Set while the page writes the design itself: what it shows meanwhile is its own change.
+    bool m_writing = false;
     bool PropsChanged = false;
     bool NewTablePending = false;
     bool NewItemPending = false;

@@ -89,6 +89,19 @@ design::FunctionKind kindOf(bool queries)
 
 } // namespace
 
+// The text row with the Test command and its answer under it.
+QWidget* DatabasePage::withTestPanel(FunctionEditors& e, QWidget* textRow)
+{
+    auto* box = new QWidget;
+    e.testPanel = new QWidget(box);
+    buildTestPanel(e, e.testPanel);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(textRow, 3);
+    layout->addWidget(e.testPanel, 1);
+    return box;
+}
+
 QWidget* DatabasePage::buildTabQueries()
 {
     auto* tab = new QWidget;
@@ -107,7 +120,7 @@ QWidget* DatabasePage::buildTabQueries()
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->addWidget(e.text, 3);
     textLayout->addWidget(ListHelp, 1);
-    e.textGroup = group(QStringLiteral("Query"), "GBQuery", textRow);
+    e.textGroup = group(QStringLiteral("Query"), "GBQuery", withTestPanel(e, textRow));
 
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(4, 0, 4, 0);
@@ -194,7 +207,7 @@ QWidget* DatabasePage::buildTabLinks()
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->addWidget(e.text, 3);
     textLayout->addWidget(buildFileBrowser(), 2);
-    e.textGroup = group(QStringLiteral("Links"), "GBLinks", textRow);
+    e.textGroup = group(QStringLiteral("Links"), "GBLinks", withTestPanel(e, textRow));
 
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(4, 0, 4, 0);
@@ -234,6 +247,7 @@ void DatabasePage::changeFunction(QTreeWidgetItem* node, FunctionEditors& e)
     e.name->setText(record ? record->Name : QString());
     if (!item) {
         e.text->clear();
+        clearTest(e);
         return;
     }
     archive::ParamList p;
@@ -242,6 +256,7 @@ void DatabasePage::changeFunction(QTreeWidgetItem* node, FunctionEditors& e)
         QString::fromLatin1(e.queries ? archive::SqlSelectQueryText : archive::SqlSelectLinkText), p);
     e.text->setPlainText(rows.rowCount() > 0 ? rows.at(0, 0).toString() : QString());
     (e.queries ? record->QueryText : record->LinkText) = e.text->toPlainText();
+    clearTest(e);
 }
 
 // ---- editing ----

@@ -72,6 +72,15 @@ QString requestKey(const QString& text)
     return ok ? QString::number(key) : QString();
 }
 
+QString linksAnswer(const QString& text)
+{
+    QString links = text;
+    // Lists written on this platform may end their lines with LF alone.
+    links.replace(QLatin1String("\r\n"), QLatin1String(";"));
+    links.replace(u'\n', u';');
+    return links;
+}
+
 TDB2List::TDB2List(QObject* parent) : QObject(parent) {}
 
 TDB2List::~TDB2List() = default;
@@ -156,11 +165,7 @@ void TDB2List::resolveRequest(archive::Query& query, const QString& name, const 
             query.setSql(kSelectLinkText.arg(key));
             query.open();
             if (!query.eof()) {
-                QString links = query.field(QStringLiteral("Link")).asString();
-                // Lists written on this platform may end their lines with LF alone.
-                links.replace(QLatin1String("\r\n"), QLatin1String(";"));
-                links.replace(u'\n', u';');
-                m_outList.setValue(name, links);
+                m_outList.setValue(name, linksAnswer(query.field(QStringLiteral("Link")).asString()));
                 kind = KindLinks;
             }
         } else {
@@ -225,6 +230,32 @@ int TDB2List::resolveQueryText(archive::Query& query, const QString& name, const
         m_outList.setValue(name, answer);
         throw;
     }
+}
+
+TDB2List::Answer TDB2List::testQuery(const QString& text)
+{
+    if (!m_connection) {
+        if (m_connectionString.isEmpty())
+            throw dv::Error(QStringLiteral("The value resolver has no archive to run the query on."));
+        m_connection = archive::open(archive::pathFromConnectionString(m_connectionString));
+        m_active = true;
+    }
+    // Another name than any request's: the answer is built in OutList as Resolve builds it.
+    const QString name = QStringLiteral("\x01test");
+    m_outList.removeName(name);
+    struct Cleanup
+    {
+        dv::StringList& list;
+        const QString& name;
+        ~Cleanup() { list.removeName(name); }
+    } cleanup{m_outList, name};
+    archive::Transaction never(*m_connection);
+    archive::ReadOnly readOnly(*m_connection);
+    archive::Query query(*m_connection);
+    Answer answer;
+    answer.kind = resolveQueryText(query, name, text);
+    answer.value = m_outList.value(name);
+    return answer;
 }
 
 QString TDB2List::askParam(const TGetParamEvent& event, const QString& name)

@@ -65,6 +65,17 @@ public:
     // The resolver's own connection while it is open; null otherwise.
     archive::Connection* connection() const { return m_connection.get(); }
 
+    struct Answer
+    {
+        QString value;
+        int kind = KindValue;
+    };
+    // Runs a query text that is not stored (yet) for the client the parameter events describe, and
+    // gives the answer a document would get from it. A failing statement is raised, not swallowed.
+    // It runs in a savepoint that is always rolled back, and a statement that would write is
+    // refused. Opens the connection when needed.
+    Answer testQuery(const QString& text);
+
 private:
     void resolveRequest(archive::Query& query, const QString& name, const QString& key);
     int resolveQueryText(archive::Query& query, const QString& name, const QString& text);
@@ -78,6 +89,9 @@ private:
     TGetParamEvent m_onGetParamBefore;
     TGetParamEvent m_onGetParamAfter;
 };
+
+// A link list's text as its answer: the entries separated by ";".
+QString linksAnswer(const QString& text);
 
 // The key of a request: an optional sign and decimal digits, blanks around them ignored.
 // Returns the key written in decimal, or an empty text for any other form.

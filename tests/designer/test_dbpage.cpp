@@ -4,6 +4,7 @@
 // that leaves archive and page as they were, Cancel, Delete, the frozen selection and the popup.
 
 #include "dbpagefixture.h"
+#include "tiedtemplates.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -516,6 +517,57 @@ private Q_SLOTS:
         resolver.InList().append(QStringLiteral("Legs=") + QString::number(legs));
         resolver.SetActive(true);
         QCOMPARE(resolver.OutList().value(QStringLiteral("Legs")), QStringLiteral("4"));
+    }
+
+    void deleteQuestion_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("table")
+            << "Person"
+            << "Do you really want to delete? The values of 1 client go with it. 1 template "
+               "ties bookmarks to it.";
+        QTest::newRow("field")
+            << "Age"
+            << "Do you really want to delete? The values of 1 client go with it. 1 template "
+               "ties bookmarks to it.";
+        QTest::newRow("unused field") << "Street"
+                                      << "Do you really want to delete?";
+        QTest::newRow("field taken for choices")
+            << "Kind"
+            << "Do you really want to delete? 1 field of the data sheet takes its choices from it.";
+        QTest::newRow("query") << "Top"
+                               << "Do you really want to delete? 1 template ties bookmarks to it.";
+        QTest::newRow("unused link list") << "Letters"
+                                          << "Do you really want to delete?";
+    }
+
+    // The question names what goes with the item; No keeps it all.
+    void deleteQuestion()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, question);
+        const qint64 anna = f->addClient(QStringLiteral("Anna"));
+        f->exec("INSERT INTO Person (ID, Age) VALUES (:ID, 30)", {{"ID", anna}});
+        dv::design::FieldChange link;
+        link.link = f->keys.value("Kind");
+        dv::design::changeField(*f->db, f->keys.value("Street"), link);
+        // A Word template in the program's folder, stored under its bare name.
+        QFile file(f->dir.filePath(QStringLiteral("Letter.dotx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(tiedtemplates::dotxWithProperty(
+            QStringLiteral("a=%1;b=%2;").arg(f->keys.value("Age")).arg(f->keys.value("Top"))));
+        file.close();
+        const qint64 letter = f->addTemplate(QStringLiteral("Letter"));
+        f->exec("UPDATE Templates SET Template_FileName='Letter.dotx' WHERE ID_Template=:ID",
+                {{"ID", letter}});
+        QVERIFY(f->run("DokAktualCmd"));
+
+        f->pick(node);
+        QVERIFY(f->run("DokDelCmd"));
+        QCOMPARE(DbPageFixture::takeBoxTexts(), QStringList{question});
+        QVERIFY(f->node(node));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT Age FROM Person WHERE ID=%1").arg(anna)).toInt(), 30);
     }
 
     void filterByName()

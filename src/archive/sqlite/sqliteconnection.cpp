@@ -254,6 +254,19 @@ SqliteConnection::Cached& SqliteConnection::prepared(const QString& sql)
     return m_cache.emplace(sql, std::move(c)).first->second;
 }
 
+void SqliteConnection::refuseWrite(const Cached& c) const
+{
+    if (!m_readOnly)
+        return;
+    // The rewrite's own forms (SELECT INTO, constraints, column changes) all write.
+    if (c.statement.kind == dialect::Statement::Plain && sqlite3_stmt_readonly(c.stmt.get()))
+        return;
+    throw DbError(
+        QStringLiteral("The statement %1 would change the archive and was not run: here the archive "
+                       "is only read. Nothing was changed.")
+            .arg(c.statement.verb));
+}
+
 RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64* changes)
 {
     ResetGuard guard{stmt};
@@ -315,6 +328,7 @@ RowSet SqliteConnection::run(sqlite3_stmt* stmt, const ParamList& params, qint64
 RowSet SqliteConnection::select(const QString& sql, const ParamList& params)
 {
     Cached& c = prepared(sql);
+    refuseWrite(c);
     if (c.statement.kind != dialect::Statement::Plain) {
         execute(sql, params);
         return {};
@@ -328,6 +342,7 @@ RowSet SqliteConnection::select(const QString& sql, const ParamList& params)
 qint64 SqliteConnection::execute(const QString& sql, const ParamList& params)
 {
     Cached& c = prepared(sql);
+    refuseWrite(c);
     const dialect::Statement st = c.statement;
     switch (st.kind) {
     case dialect::Statement::Plain: {

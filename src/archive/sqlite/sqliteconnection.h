@@ -26,6 +26,8 @@ public:
     void beginTransaction() override;
     void commitTransaction() override;
     void rollbackTransaction() override;
+    void setReadOnly(bool readOnly) override { m_readOnly = readOnly; }
+    bool isReadOnly() const override { return m_readOnly; }
 
     // Runs SQLite's own text (no old-dialect rewrite); for the engine's internal work.
     void exec(const QString& sqliteSql);
@@ -41,6 +43,7 @@ private:
         StatementHandle stmt;
     };
     Cached& prepared(const QString& sql);
+    void refuseWrite(const Cached& c) const;
     StatementHandle prepare(const QString& sqliteSql);
     RowSet run(sqlite3_stmt* stmt, const ParamList& params, qint64* changes);
     void afterDefinitionChange(const dialect::Statement& st);
@@ -63,6 +66,7 @@ private:
     StatementHandle m_schemaVersion;
     qint64 m_knownSchemaVersion = -1;
     bool m_notAnArchive = false;
+    bool m_readOnly = false;
     QElapsedTimer m_busySince;
     bool m_inBusyWait = false;
     bool m_busyObserved = false;

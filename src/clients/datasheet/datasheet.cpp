@@ -1,9 +1,9 @@
 #include "clients/datasheet/datasheet.h"
 
-#include "pagekit/application.h"
 #include "archive/catalogue.h"
 #include "archive/query.h"
 #include "common/error.h"
+#include "pagekit/application.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -15,6 +15,10 @@
 namespace dv {
 
 namespace {
+
+// Where each field's column is: its key, its table, its name.
+const char* const kSqlSelectFieldPlaces = "SELECT Fields.ID_Field,Tables.Table_Name,Fields.Field_Name FROM "
+                                          "Fields,Tables WHERE Fields.ID_Table=Tables.ID_Table";
 
 // Suspends repainting of a window until the rebuild is done; nests.
 class RepaintPause
@@ -82,6 +86,7 @@ void TDataSheet::BuildDBCrid(const StringList& paramsBefore)
 {
     RepaintPause pause(this);
     DisposeRows();
+    m_params.assign(paramsBefore);
     const QString client = paramsBefore.value(QStringLiteral("ID"));
     const QString profile = paramsBefore.value(QStringLiteral("ID_Profile"));
     if (client.isEmpty() || profile.isEmpty())
@@ -116,8 +121,117 @@ void TDataSheet::BuildDBCrid(const StringList& paramsBefore)
 void TDataSheet::LoadValue(qint64 clientKey)
 {
     RepaintPause pause(this);
-    for (auto& row : m_rows)
-        row->LoadValue(clientKey);
+    m_params.setValue(QStringLiteral("ID"), QString::number(clientKey));
+    watchingDesign([&] {
+        for (auto& row : m_rows)
+            row->LoadValue(clientKey);
+    });
+}
+
+void TDataSheet::watchingDesign(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const archive::ArchiveBusy&) {
+        throw;
+    } catch (const archive::DbError&) {
+        if (!designChanged())
+            throw;
+        rebuildAfterDesignChange();
+    }
+}
+
+bool TDataSheet::designChanged()
+{
+    const archive::RowSet fields = m_db.select(QString::fromLatin1(kSqlSelectFieldPlaces));
+    QHash<QString, QPair<QString, QString>> places; // field key: table, column
+    for (int r = 0; r < fields.rowCount(); ++r)
+        places.insert(fields.at(r, 0).toString(), {fields.at(r, 1).toString(), fields.at(r, 2).toString()});
+    QHash<QString, QVector<archive::Column>> columns;
+    for (const auto& row : m_rows) {
+        const auto place = places.constFind(row->FieldID());
+        if (place == places.constEnd() || place->first.compare(row->TableName(), Qt::CaseInsensitive) != 0 ||
+            place->second.compare(row->FieldName(), Qt::CaseInsensitive) != 0)
+            return true;
+        if (!columns.contains(place->first))
+            columns.insert(place->first, m_db.tableColumns(place->first));
+        const QVector<archive::Column>& in = columns[place->first];
+        const auto column = std::find_if(in.begin(), in.end(), [&](const archive::Column& c) {
+            return c.name.compare(place->second, Qt::CaseInsensitive) == 0;
+        });
+        if (column == in.end() || column->type != row->FieldType())
+            return true;
+    }
+    return false;
+}
+
+void TDataSheet::rebuildAfterDesignChange()
+{
+    // Which editor holds a row's value: a change carries over only to an editor of the same kind.
+    const auto editorKind = [](const TMyGrid& r) {
+        const QWidget* editor = r.valueEditor();
+        return editor == r.EBool ? 0 : editor == r.EMemo ? 1 : editor == r.CString ? 2 : 3;
+    };
+    struct Pending
+    {
+        QString field;
+        QString title;
+        bool titleModified = false;
+        bool valueModified = false;
+        int editor = 0;
+        QString text;
+        bool checked = false;
+    };
+    QList<Pending> pending;
+    for (const TMyGrid* row : rowsOnScreen()) {
+        if (row->ValueModified() || row->TitleModified())
+            pending.append({row->FieldID(), row->EName->text(), row->TitleModified(), row->ValueModified(),
+                            editorKind(*row), row->valueText(), row->EBool->isChecked()});
+    }
+
+    const StringList params = m_params;
+    BuildDBCrid(params);
+    QStringList lost;
+    int kept = 0;
+    for (const Pending& p : pending) {
+        TMyGrid* row = nullptr;
+        for (const auto& r : m_rows)
+            if (r->FieldID() == p.field)
+                row = r.get();
+        if (!row || (p.valueModified && editorKind(*row) != p.editor)) {
+            lost << (p.valueModified ? QStringLiteral("%1 \"%2\"").arg(p.title, p.text) : p.title);
+            continue;
+        }
+        if (p.titleModified)
+            row->EName->setText(p.title);
+        if (p.valueModified) {
+            if (p.editor == 0) {
+                row->EBool->setChecked(p.checked);
+                Q_EMIT row->EBool->clicked(p.checked);
+            } else if (p.editor == 1) {
+                row->EMemo->setPlainText(p.text);
+            } else if (p.editor == 2) {
+                row->CString->setEditText(p.text);
+            } else {
+                row->EString->setText(p.text);
+            }
+        }
+        ++kept;
+    }
+    m_sheetModified = kept > 0;
+    enableFrozenPanels(kept == 0);
+    QString message =
+        QStringLiteral("The design of the archive was changed by another program while the data "
+                       "sheet showed it, so the data sheet has been read again as the archive has "
+                       "it now.");
+    if (kept > 0)
+        message += QStringLiteral(" Your changes are kept: check them and press Save again.");
+    if (!lost.isEmpty())
+        message +=
+            QStringLiteral(" These changes could not be kept, as their fields are gone or hold another type "
+                           "now: %1.")
+                .arg(lost.join(QStringLiteral(", ")));
+    throw DesignChanged(message);
 }
 
 QList<TMyGrid*> TDataSheet::rowsOnScreen() const
@@ -213,6 +327,14 @@ void TDataSheet::saveStep(TMyGrid* row, const std::function<void()>& step)
 }
 
 void TDataSheet::SaveChanges()
+{
+    // Nothing is written to a field another program moved: a value could land in the wrong one.
+    if (designChanged())
+        rebuildAfterDesignChange();
+    watchingDesign([this] { saveRows(); });
+}
+
+void TDataSheet::saveRows()
 {
     for (auto& row : m_rows)
         if (row->ValueModified())

@@ -16,6 +16,13 @@
 
 namespace dv {
 
+// Another program changed the design while the sheet showed it; the sheet has been read again.
+class DesignChanged : public Error
+{
+public:
+    using Error::Error;
+};
+
 class TDataSheet : public QScrollArea
 {
     Q_OBJECT
@@ -29,7 +36,8 @@ public:
     // Disposes of all rows and builds the sheet for the "ID" and "ID_Profile" of the parameter
     // list; without either the sheet stays empty.
     void BuildDBCrid(const StringList& paramsBefore);
-    // Every row reads and shows that client's value.
+    // Every row reads and shows that client's value. When a field is no longer where its row reads
+    // it (another program changed the design), the sheet is built again and DesignChanged raised.
     void LoadValue(qint64 clientKey);
     void DisposeRows();
 
@@ -47,7 +55,10 @@ public:
 
     // Writes every row with a changed value or title, clears SheetModified and enables the frozen
     // panels again. A changed value that its field cannot take stops Save before anything is written.
-    // A failing row keeps its change, the sheet stays modified, and the error is raised.
+    // A failing row keeps its change, the sheet stays modified, and the error is raised. When another
+    // program changed the design of a row's field, nothing more is written: the sheet is built
+    // again, the changes are kept on the rows whose fields are still there, and DesignChanged names
+    // those that could not be kept.
     void SaveChanges();
     // Drops every change and enables the frozen panels again.
     void CancelChanges();
@@ -82,6 +93,16 @@ private:
     void enableFrozenPanels(bool enabled);
     // Runs a step of the row's Save; a failure leaves the change pending and is raised.
     void saveStep(TMyGrid* row, const std::function<void()>& step);
+    void saveRows();
+    // Runs step; when the engine fails because another program changed the design meanwhile, the
+    // sheet is read again (rebuildAfterDesignChange).
+    void watchingDesign(const std::function<void()>& step);
+    // A row whose field was dropped, renamed or given another type, or whose table is gone, since the
+    // sheet was built.
+    bool designChanged();
+    // Builds the sheet again for its client and profile, carries the pending changes over to the
+    // rows of the same fields, and raises DesignChanged.
+    [[noreturn]] void rebuildAfterDesignChange();
 
     archive::Connection& m_db;
     TMyGrid::Texts m_texts;
@@ -91,6 +112,8 @@ private:
     QList<QPointer<QWidget>> m_frozenPanels;
     QPointer<archive::SharedDataset> m_nameDataset;
     bool m_sheetModified = false;
+    // What the sheet was built for.
+    StringList m_params;
 };
 
 } // namespace dv

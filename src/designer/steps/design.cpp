@@ -2,6 +2,8 @@
 
 #include "archive/catalogue.h"
 
+#include <QCryptographicHash>
+
 namespace dv::design {
 
 namespace {
@@ -84,6 +86,28 @@ Design readDesign(archive::Connection& db)
         d.profiles.append(profile);
     }
     return d;
+}
+
+QByteArray designStamp(archive::Connection& db)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const auto add = [&](const archive::RowSet& rows) {
+        for (const QVariant& cell : rows.cells) {
+            hash.addData(cell.toString().toUtf8());
+            hash.addData(QByteArrayView("\x1f", 1));
+        }
+        hash.addData(QByteArrayView("\x1e", 1));
+    };
+    add(db.query(QStringLiteral("PRAGMA schema_version")));
+    for (const char* sql :
+         {"SELECT ID_Table,Table_Name FROM Tables ORDER BY ID_Table",
+          "SELECT ID_Field,ID_Table,Field_Name,ID_FieldLink FROM Fields ORDER BY ID_Field",
+          "SELECT ID_Field,ID_Parent,Dir FROM Queries ORDER BY ID_Field",
+          "SELECT ID_Field,ID_Parent,Dir FROM Links ORDER BY ID_Field",
+          "SELECT ID_Profile,Profile_Name FROM Profiles ORDER BY ID_Profile",
+          "SELECT ID_Profile,ID_Field,ID_Order,Title FROM Orders ORDER BY ID_Profile,ID_Field"})
+        add(db.select(QString::fromLatin1(sql)));
+    return hash.result();
 }
 
 const TableInfo* Design::table(qint64 key) const

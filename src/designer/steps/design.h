@@ -81,6 +81,11 @@ struct Design
 
 Design readDesign(archive::Connection& db);
 
+// What tells one state of the design from another, cheaper to read than the design: the engine's
+// schema version and the catalogue rows of tables, fields, queries, link lists and profiles. Two
+// stamps differ when anything of the design changed in between, also through another connection.
+QByteArray designStamp(archive::Connection& db);
+
 qint64 functionTable(FunctionKind kind);
 qint64 functionRoot(FunctionKind kind);
 
