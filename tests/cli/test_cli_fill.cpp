@@ -5,6 +5,7 @@
 #include "../resolver/resolverarchive.h"
 #include "clirun.h"
 #include "deflatedzip.h"
+#include "enginedouble.h"
 #include "hosttest.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void officeThatCannotStart();
+    void fillsWithoutTheOffice();
     void templateBeyondAnyRealDocument();
 
 private:
@@ -70,6 +72,8 @@ void TestCliFill::initTestCase()
                              .textField("City", "");
     f.makeTemplate(QStringLiteral("letter.ott"), body, ties);
     f.makeTemplate(QStringLiteral("letter.dotx"), body, ties);
+    // A hook leaves the document to the office.
+    f.makeTemplate(QStringLiteral("hooked.ott"), body, ties, QStringLiteral("Public Sub AfterLinks\nEnd Sub\n"));
     m_holes = {
         {QStringLiteral("{archive}"), a.path},
         {QStringLiteral("{smith}"), QString::number(a.smith)},
@@ -190,12 +194,33 @@ void TestCliFill::officeThatCannotStart()
     file.close();
     const QString out = f.path(QStringLiteral("never.odt"));
     const Run r = runCli({"--archive", "{archive}", "fill", "--client", "{smith}", "--template",
-                          f.path(QStringLiteral("letter.ott")), "--out", out},
+                          f.path(QStringLiteral("hooked.ott")), "--out", out},
                          blocked);
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.startsWith(QStringLiteral("dorvalis-cli: The office could not be started: ")),
              qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(out));
+}
+
+// A template the engine fills makes its document where no office can start at all (its profile
+// folder is blocked): no office was needed.
+void TestCliFill::fillsWithoutTheOffice()
+{
+    const QString letter = f.path(QStringLiteral("letter.ott"));
+    if (!enginetest::realEngineFills(officetest::readFile(letter), letter))
+        QSKIP("The built-in fill engine does not fill OpenDocument templates yet.");
+    const QString blocked = f.path(QStringLiteral("blocked-too"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString out = f.path(QStringLiteral("engine.odt"));
+    const Run r = runCli({"--archive", "{archive}", "fill", "--client", "{smith}", "--template", letter, "--out", out},
+                         blocked);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    const QString text = markersInOrder(f.body(officetest::readFile(out)).text);
+    QVERIFY2(text.contains(QStringLiteral("Dear {Surname_Start}Smith{Surname_End}")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("{Files_Start}Linked one\nLinked two{Files_End}")), qPrintable(text));
 }
 
 // A few hundred KiB that unpack to more than any real document: refused before the office works on
