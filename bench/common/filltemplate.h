@@ -54,8 +54,8 @@ struct FillTemplate
 
 // Made in dir with the name stem (stem.ott, stem.dotx); host gives a host on office as the
 // program sets one up. The linked files are made once per folder.
-inline FillTemplate makeFillTemplate(office::Office& office, const QString& dir, const QString& stem, int bookmarks,
-                                     int rowsPerTable,
+inline FillTemplate makeFillTemplate(office::Office& office, const QString& dir, const QString& stem,
+                                     int bookmarks, int rowsPerTable,
                                      const std::function<std::unique_ptr<wordhost::WordHost>()>& host)
 {
     FillTemplate t;

@@ -48,8 +48,9 @@ struct Setup
 
     bench::FillTemplate make(int bookmarks, int rowsPerTable)
     {
-        return bench::makeFillTemplate(*office, dir.path(), QStringLiteral("t%1x%2").arg(bookmarks).arg(rowsPerTable),
-                                       bookmarks, rowsPerTable, [this] { return host(); });
+        return bench::makeFillTemplate(*office, dir.path(),
+                                       QStringLiteral("t%1x%2").arg(bookmarks).arg(rowsPerTable), bookmarks,
+                                       rowsPerTable, [this] { return host(); });
     }
 
     std::unique_ptr<DocumentMaker> maker(const QString& path) const
@@ -67,8 +68,8 @@ Resolve answering(const dv::StringList& answer)
 
 // The engine's median ms per document over runs; nothing (and the reason printed) when the engine
 // does not fill this template.
-std::optional<double> engineMs(Setup& s, const QString& what, const QString& path, const dv::StringList& answer,
-                               int runs)
+std::optional<double> engineMs(Setup& s, const QString& what, const QString& path,
+                               const dv::StringList& answer, int runs)
 {
     const auto maker = s.maker(path);
     if (!maker->engineCanFill()) {
@@ -182,8 +183,9 @@ int main(int argc, char** argv)
         batch(s, ".ott to .odt", base.ott, base.answer(), 50 * runs);
         batch(s, ".dotx to .docx", base.dotx, base.answer(true, true), 50 * runs);
 
-        std::printf("\n\"New documents\" OK to the filled document shown in place: bench_documents measures it "
-                    "(in place with DISPLAY).\n");
+        std::printf(
+            "\n\"New documents\" OK to the filled document shown in place: bench_documents measures it "
+            "(in place with DISPLAY).\n");
     } catch (const dv::Error& e) {
         std::fprintf(stderr, "bench_fill: %s\n", qPrintable(e.message()));
         return 1;

@@ -46,12 +46,15 @@ bool DocumentTab::newByEngine(const QString& templateFileName)
     wordhost::FilledDocument made;
     try {
         made = maker.fillByEngine([this](const StringList& ties) { return resolveTies(ties); });
+        word.LoadFromBytes(made.bytes);
     } catch (const Error& e) {
-        qCInfo(lcFilling).noquote() << "the office makes the new document of" << QDir::toNativeSeparators(path)
+        qCInfo(lcFilling).noquote() << "the office makes the new document of"
+                                    << QDir::toNativeSeparators(path)
                                     << "instead of the engine:" << e.message();
         return false;
     }
-    word.LoadFromBytes(made.bytes);
+    // The office shows it without opening the template for its ties once more.
+    word.rememberTemplateFunctions(path, *maker.templateFunctions());
     qCInfo(lcFilling).noquote() << "the engine made the new document of" << QDir::toNativeSeparators(path);
     m_newByEngine = true;
     m_newFilled = made.changed;
@@ -68,7 +71,8 @@ bool DocumentTab::refillStoredByEngine()
     if (stored.isEmpty())
         return false;
     wordhost::WordHost& word = MSWordOle->host();
-    const QString templatePath = word.ResolvePath(m_dataset->field(QStringLiteral("Template_FileName")).asString());
+    const QString templatePath =
+        word.ResolvePath(m_dataset->field(QStringLiteral("Template_FileName")).asString());
     // What the bytes are decides the engine's family; a binary Word file stays the office's.
     QString name;
     if (wordhost::zip::readEntry(stored, QStringLiteral("mimetype"), 1024).value_or(QByteArray()).trimmed() ==

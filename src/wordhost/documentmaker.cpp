@@ -36,7 +36,8 @@ QByteArray readWhole(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw dv::Error(QStringLiteral("The file %1 cannot be read: %2").arg(native(path), file.errorString()));
+        throw dv::Error(
+            QStringLiteral("The file %1 cannot be read: %2").arg(native(path), file.errorString()));
     return file.readAll();
 }
 
@@ -117,15 +118,13 @@ struct DocumentMaker::EngineState
     std::shared_ptr<const fill::Template> engine;
     fill::Family family = fill::Family::Odf;
     dv::StringList ties;
+    TemplateFunctions functions;
     bool docReadOnly = false;
     QString templateUrl;
     bool makesNew = true;
 };
 
-DocumentMaker::DocumentMaker(QString templatePath)
-    : m_templatePath(std::move(templatePath))
-{
-}
+DocumentMaker::DocumentMaker(QString templatePath) : m_templatePath(std::move(templatePath)) {}
 
 DocumentMaker::DocumentMaker(QString templatePath, QByteArray document, QString documentName)
     : m_templatePath(std::move(templatePath)), m_document(std::move(document)),
@@ -153,7 +152,8 @@ Converter DocumentMaker::officeConverter(std::function<office::Office&()> office
             return doc->storeToBytes(into == fill::Family::Odf ? office::Format::Odt : office::Format::Docx);
         } catch (const dv::Error& e) {
             // As the filling macros do with a file they cannot insert.
-            qCWarning(lcFilling).noquote() << "the linked file" << native(path) << "is left out:" << e.message();
+            qCWarning(lcFilling).noquote()
+                << "the linked file" << native(path) << "is left out:" << e.message();
             return std::nullopt;
         }
     };
@@ -171,8 +171,8 @@ bool DocumentMaker::engineCanFill()
             m_refusal = e.message();
         }
         if (!m_engine)
-            qCInfo(lcFilling).noquote() << "the office fills documents of" << native(m_templatePath) << "-"
-                                        << m_refusal;
+            qCInfo(lcFilling).noquote()
+                << "the office fills documents of" << native(m_templatePath) << "-" << m_refusal;
     }
     return m_engine != nullptr;
 }
@@ -200,7 +200,8 @@ bool DocumentMaker::checkEngine()
         hooks = facts.hooks();
     } else {
         if (!fill::familyOf(m_templatePath)) {
-            m_refusal = QStringLiteral("its template %1 is read by the office only").arg(native(m_templatePath));
+            m_refusal =
+                QStringLiteral("its template %1 is read by the office only").arg(native(m_templatePath));
             return false;
         }
         const QByteArray templateBytes = readWhole(m_templatePath);
@@ -217,16 +218,19 @@ bool DocumentMaker::checkEngine()
 
     auto state = std::make_unique<EngineState>();
     try {
-        state->engine = engineLoader() ? engineLoader()(bytes, sourceName) : fill::Template::load(bytes, sourceName);
+        state->engine =
+            engineLoader() ? engineLoader()(bytes, sourceName) : fill::Template::load(bytes, sourceName);
     } catch (const fill::Unsupported& e) {
         m_refusal = QStringLiteral("the engine cannot read it: ") + e.message();
         return false;
     }
     state->family = *family;
     state->makesNew = makesNew;
+    state->functions = facts.functions;
     if (facts.functions.bookMarksList)
         state->ties.setText(filling::tiesText(*facts.functions.bookMarksList));
-    state->docReadOnly = facts.functions.docReadOnly && filling::answerAsBoolean(*facts.functions.docReadOnly);
+    state->docReadOnly =
+        facts.functions.docReadOnly && filling::answerAsBoolean(*facts.functions.docReadOnly);
     if (templateThere)
         state->templateUrl = QUrl::fromLocalFile(QFileInfo(m_templatePath).absoluteFilePath()).toString();
     m_engine = std::move(state);
@@ -239,6 +243,11 @@ const dv::StringList& DocumentMaker::ties() const
     return m_engine ? m_engine->ties : none;
 }
 
+const TemplateFunctions* DocumentMaker::templateFunctions() const
+{
+    return m_engine ? &m_engine->functions : nullptr;
+}
+
 bool DocumentMaker::docReadOnly() const
 {
     return m_engine && m_engine->docReadOnly;
@@ -247,7 +256,8 @@ bool DocumentMaker::docReadOnly() const
 FilledDocument DocumentMaker::fillByEngine(const Resolve& resolve) const
 {
     if (!m_engine)
-        throw dv::Error(QStringLiteral("The fill engine does not fill documents from %1.").arg(native(m_templatePath)));
+        throw dv::Error(
+            QStringLiteral("The fill engine does not fill documents from %1.").arg(native(m_templatePath)));
     const dv::StringList answer = resolve(m_engine->ties);
     FillValues values;
     filling::distribute(answer, values);
@@ -261,7 +271,8 @@ FilledDocument DocumentMaker::fillByEngine(const Resolve& resolve) const
     fill::Options options;
     options.convert = [converter = m_converter](const QString& path, fill::Family into) {
         if (!converter)
-            throw fill::Unsupported(QStringLiteral("The linked file %1 must be converted by the office.").arg(native(path)));
+            throw fill::Unsupported(
+                QStringLiteral("The linked file %1 must be converted by the office.").arg(native(path)));
         return convertedOnce(converter, path, into);
     };
 

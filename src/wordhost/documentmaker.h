@@ -9,6 +9,7 @@
 #include "common/stringlist.h"
 #include "fill/fill.h"
 #include "wordhost/office/formats.h"
+#include "wordhost/templateties.h"
 
 #include <QByteArray>
 #include <QString>
@@ -79,6 +80,8 @@ public:
     // said true.
     const dv::StringList& ties() const;
     bool docReadOnly() const;
+    // What the template file's functions were read as; null until engineCanFill() said true.
+    const TemplateFunctions* templateFunctions() const;
     // Thread-safe once engineCanFill() said true. Throws dv::Error when this owner's document
     // cannot be made by the engine (the caller may then use the office); fill::Unsupported when
     // the engine cannot do what it asks.

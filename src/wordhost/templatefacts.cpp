@@ -209,8 +209,9 @@ TemplateFacts readTemplateFacts(const QByteArray& bytes, const QString& fileName
             if (facts.ownProcedures.contains(name, Qt::CaseInsensitive)) {
                 value = literalFunctionValue(office::basic::procedureText(source, name), name);
                 if (!value) {
-                    throw dv::Error(QStringLiteral("The function %1 of %2 is Basic that must run in the office.")
-                                        .arg(name, fileName));
+                    throw dv::Error(
+                        QStringLiteral("The function %1 of %2 is Basic that must run in the office.")
+                            .arg(name, fileName));
                 }
             } else {
                 value = odf ? odfUserProperty(package, name) : ooxmlUserProperty(package, name);

@@ -73,7 +73,8 @@ void TestCliFill::initTestCase()
     f.makeTemplate(QStringLiteral("letter.ott"), body, ties);
     f.makeTemplate(QStringLiteral("letter.dotx"), body, ties);
     // A hook leaves the document to the office.
-    f.makeTemplate(QStringLiteral("hooked.ott"), body, ties, QStringLiteral("Public Sub AfterLinks\nEnd Sub\n"));
+    f.makeTemplate(QStringLiteral("hooked.ott"), body, ties,
+                   QStringLiteral("Public Sub AfterLinks\nEnd Sub\n"));
     m_holes = {
         {QStringLiteral("{archive}"), a.path},
         {QStringLiteral("{smith}"), QString::number(a.smith)},
@@ -214,13 +215,15 @@ void TestCliFill::fillsWithoutTheOffice()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     const QString out = f.path(QStringLiteral("engine.odt"));
-    const Run r = runCli({"--archive", "{archive}", "fill", "--client", "{smith}", "--template", letter, "--out", out},
-                         blocked);
+    const Run r =
+        runCli({"--archive", "{archive}", "fill", "--client", "{smith}", "--template", letter, "--out", out},
+               blocked);
     QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
     const QString text = markersInOrder(f.body(officetest::readFile(out)).text);
     QVERIFY2(text.contains(QStringLiteral("Dear {Surname_Start}Smith{Surname_End}")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("{Files_Start}Linked one\nLinked two{Files_End}")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("{Files_Start}Linked one\nLinked two{Files_End}")),
+             qPrintable(text));
 }
 
 // A few hundred KiB that unpack to more than any real document: refused before the office works on

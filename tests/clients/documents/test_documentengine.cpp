@@ -34,8 +34,8 @@ void TestDocumentEngine::initTestCase()
     const FlatDoc body = FlatDoc().bookmark("Name", "[name]", "Dear ", ",").paragraph("Body text");
     const QStringList ties = {QStringLiteral("Name=") + name};
     const QString brief = f.makeTemplate(QStringLiteral("Brief.ott"), body, ties);
-    const QString hooked =
-        f.makeTemplate(QStringLiteral("Hooked.ott"), body, ties, QStringLiteral("Public Sub AfterBookMarks\nEnd Sub\n"));
+    const QString hooked = f.makeTemplate(QStringLiteral("Hooked.ott"), body, ties,
+                                          QStringLiteral("Public Sub AfterBookMarks\nEnd Sub\n"));
     const qint64 letters = f.templateRow(QStringLiteral("Letters"), 0, 0);
     f.templateRow(QStringLiteral("Brief"), letters, 1, brief);
     f.templateRow(QStringLiteral("Hooked"), letters, 1, hooked);
@@ -58,7 +58,8 @@ void TestDocumentEngine::newByTheEngine()
     f.openClient(QStringLiteral("Engine New"));
     QVERIFY(f.newDocument(QStringLiteral("Brief"), QStringLiteral("By the engine")));
     QCOMPARE(m_recorder->callCount(), 1);
-    QVERIFY(enginetest::dump(m_recorder->calls.first().answers).startsWith(QStringLiteral("bookmark Name=Ashcombe")));
+    QVERIFY(enginetest::dump(m_recorder->calls.first().answers)
+                .startsWith(QStringLiteral("bookmark Name=Ashcombe")));
     // Shown in place, its node selected, its row made; what the engine wrote waits for Save.
     QVERIFY(f.word()->State() >= wordhost::stRunning);
     QCOMPARE(f.selected(), QStringLiteral("By the engine"));
@@ -102,7 +103,8 @@ void TestDocumentEngine::newByTheOffice()
     const qint64 fresh = f.documentKey(QStringLiteral("By the office"));
     QVERIFY(f.run("DokSaveCmd"));
     QVERIFY(f.run("DokCloseCmd"));
-    const QString text = hosttest::markersInOrder(f.body(f.stored("Document_Blob", fresh).toByteArray()).text);
+    const QString text =
+        hosttest::markersInOrder(f.body(f.stored("Document_Blob", fresh).toByteArray()).text);
     QVERIFY2(text.contains(QStringLiteral("Dear {Name_Start}Brackley{Name_End}")), qPrintable(text));
     f.exec("DELETE FROM Documents WHERE ID_Document=:D", {{"D", fresh}});
 }
@@ -132,8 +134,9 @@ void TestDocumentEngine::refreshStoredDocument()
     QCOMPARE(f.word()->State(), wordhost::stEmpty);
     QCOMPARE(m_recorder->callCount(), refilled ? 1 : 0);
     const QString text = f.body(f.stored("Document_Blob", doc).toByteArray()).text;
-    QVERIFY2(text.contains(refilled ? QStringLiteral("Engine: bookmark Name=Carrow") : QStringLiteral("Old text")),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(refilled ? QStringLiteral("Engine: bookmark Name=Carrow") : QStringLiteral("Old text")),
+        qPrintable(text));
     if (refilled)
         QVERIFY(!m_recorder->calls.first().info.created.isValid());
     QVERIFY(f.node(QStringLiteral("Stored")));

@@ -92,7 +92,9 @@ private:
 inline QString dump(const fill::Answers& a)
 {
     QStringList out;
-    const auto shown = [](QString s) { return s.replace(u'\t', QLatin1String("\\t")).replace(QLatin1String("\r\n"), QLatin1String("\\n")); };
+    const auto shown = [](QString s) {
+        return s.replace(u'\t', QLatin1String("\\t")).replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    };
     for (const auto& v : a.bookmarks)
         out.append(QStringLiteral("bookmark %1=%2").arg(v.name, shown(v.text)));
     for (const auto& v : a.tables)

@@ -75,7 +75,8 @@ void TestDocumentMaker::initTestCase()
 {
     f.start();
     m_ties = {QStringLiteral("Surname=11"), QStringLiteral("Items=12"), QStringLiteral("Files=13")};
-    const FlatDoc body = FlatDoc().bookmark("Surname", "[surname]", "Dear ", ",").bookmark("Items", "[items]");
+    const FlatDoc body =
+        FlatDoc().bookmark("Surname", "[surname]", "Dear ", ",").bookmark("Items", "[items]");
     f.makeTemplate(QStringLiteral("plain.ott"), body, m_ties);
     f.makeTemplate(QStringLiteral("plain.dotx"), body, m_ties);
     f.makeTemplate(QStringLiteral("plain.dot"), body, m_ties);
@@ -155,8 +156,8 @@ void TestDocumentMaker::realEngineDecides()
 void TestDocumentMaker::tiesAsTheOfficeReadsThem_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"plain.ott", "plain.dotx", "locked.ott", "locked.dotx", "many.ott", "many.dotx",
-                             "untied.ott"})
+    for (const char* name :
+         {"plain.ott", "plain.dotx", "locked.ott", "locked.dotx", "many.ott", "many.dotx", "untied.ott"})
         QTest::newRow(name) << name;
 }
 
@@ -175,7 +176,8 @@ void TestDocumentMaker::tiesAsTheOfficeReadsThem()
     if (office.bookMarksList)
         officeTies.setText(wordhost::filling::tiesText(*office.bookMarksList));
     QCOMPARE(maker.ties().text(), officeTies.text());
-    QCOMPARE(maker.docReadOnly(), office.docReadOnly && wordhost::filling::answerAsBoolean(*office.docReadOnly));
+    QCOMPARE(maker.docReadOnly(),
+             office.docReadOnly && wordhost::filling::answerAsBoolean(*office.docReadOnly));
     QCOMPARE(maker.docReadOnly(), name.startsWith(QLatin1String("locked")));
     const wordhost::TemplateFacts facts =
         wordhost::readTemplateFacts(officetest::readFile(templ(name)), templ(name));
@@ -190,15 +192,18 @@ void TestDocumentMaker::literalFunctions_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("read");
     const QString quoted = QStringLiteral("a\"b") + QString(300, u'x');
-    QTest::newRow("generated") << wordhost::filling::documentFunctionCode(QStringLiteral("F"), quoted) << quoted
-                               << true;
+    QTest::newRow("generated") << wordhost::filling::documentFunctionCode(QStringLiteral("F"), quoted)
+                               << quoted << true;
     QTest::newRow("empty") << wordhost::filling::documentFunctionCode(QStringLiteral("F"), QString()) << ""
                            << true;
-    QTest::newRow("joined by &") << "Function F()\n  F = \"a\" & \"b\"\nEnd Function" << "ab" << true;
-    QTest::newRow("computed") << "Function F()\n  F = Chr(65)\nEnd Function" << "" << false;
-    QTest::newRow("two statements") << "Function F()\n  F = \"a\"\n  MsgBox \"x\"\nEnd Function" << ""
-                                    << false;
-    QTest::newRow("unclosed") << "Function F()\n  F = \"a\nEnd Function" << "" << false;
+    QTest::newRow("joined by &") << "Function F()\n  F = \"a\" & \"b\"\nEnd Function"
+                                 << "ab" << true;
+    QTest::newRow("computed") << "Function F()\n  F = Chr(65)\nEnd Function"
+                              << "" << false;
+    QTest::newRow("two statements") << "Function F()\n  F = \"a\"\n  MsgBox \"x\"\nEnd Function"
+                                    << "" << false;
+    QTest::newRow("unclosed") << "Function F()\n  F = \"a\nEnd Function"
+                              << "" << false;
 }
 
 void TestDocumentMaker::literalFunctions()
@@ -220,15 +225,15 @@ void TestDocumentMaker::answersAsTheMacrosGetThem()
     QVERIFY(maker.engineCanFill());
     dv::StringList asked;
     const QDateTime before = QDateTime::currentDateTime();
-    const wordhost::FilledDocument made = maker.fillByEngine(answering(
-        {{QStringLiteral("Surname=Smith")},
-         {QStringLiteral("Items=a%TAB%b%CR%c%TAB%d"), wordhost::FillTable},
-         {QStringLiteral("Files=%1;%2;%3").arg(m_one, f.path(QStringLiteral("missing.odt")), m_two),
-          wordhost::FillLinks},
-         {QStringLiteral("Index2=x%CR%y")},
-         {QStringLiteral("Empty=")},
-         {QStringLiteral("Unknown=9"), 7}},
-        &asked));
+    const wordhost::FilledDocument made = maker.fillByEngine(
+        answering({{QStringLiteral("Surname=Smith")},
+                   {QStringLiteral("Items=a%TAB%b%CR%c%TAB%d"), wordhost::FillTable},
+                   {QStringLiteral("Files=%1;%2;%3").arg(m_one, f.path(QStringLiteral("missing.odt")), m_two),
+                    wordhost::FillLinks},
+                   {QStringLiteral("Index2=x%CR%y")},
+                   {QStringLiteral("Empty=")},
+                   {QStringLiteral("Unknown=9"), 7}},
+                  &asked));
     QVERIFY(made.byEngine);
     QVERIFY(made.changed);
     QCOMPARE(made.format, office::Format::Odt);
@@ -258,7 +263,8 @@ void TestDocumentMaker::refillTakesTheTemplatesTies()
     const QByteArray document = host->SaveToBytes();
     host->DestroyDocument();
 
-    wordhost::DocumentMaker fromTemplate(templ(QStringLiteral("plain.ott")), document, QStringLiteral("x.odt"));
+    wordhost::DocumentMaker fromTemplate(templ(QStringLiteral("plain.ott")), document,
+                                         QStringLiteral("x.odt"));
     QVERIFY(fromTemplate.engineCanFill());
     QCOMPARE(fromTemplate.ties().text(), lines(m_ties).text());
     dv::StringList asked;
@@ -289,7 +295,8 @@ void TestDocumentMaker::linkedFilesConvertedOnce()
         return std::optional<QByteArray>("converted");
     });
     QVERIFY(maker.engineCanFill());
-    const wordhost::Resolve resolve = answering({{QStringLiteral("Files=%1;%2").arg(m_one, m_two), wordhost::FillLinks}});
+    const wordhost::Resolve resolve =
+        answering({{QStringLiteral("Files=%1;%2").arg(m_one, m_two), wordhost::FillLinks}});
     maker.fillByEngine(resolve);
     maker.fillByEngine(resolve);
     QCOMPARE(converted, QStringList({"two.odt", "one.odt"}));
