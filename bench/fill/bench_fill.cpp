@@ -90,7 +90,7 @@ std::optional<double> engineMs(Setup& s, const QString& what, const QString& pat
     return median(ms);
 }
 
-void officeMs(Setup& s, const QString& what, const QString& path, const dv::StringList& answer, int runs)
+double officeMs(Setup& s, const QString& what, const QString& path, const dv::StringList& answer, int runs)
 {
     const auto host = s.host();
     DocumentMaker maker(path);
@@ -100,22 +100,24 @@ void officeMs(Setup& s, const QString& what, const QString& path, const dv::Stri
     for (int i = 0; i < runs; ++i)
         ms.push_back(timed([&] { maker.fillByOffice(*host, resolve); }));
     report(what, ms);
+    return median(ms);
 }
 
 // Documents per second of kThreads threads filling from one maker at once.
-void batch(Setup& s, const QString& what, const QString& path, const dv::StringList& answer, int docs)
+std::optional<double> batch(Setup& s, const QString& what, const QString& path, const dv::StringList& answer,
+                            int docs)
 {
     const auto maker = s.maker(path);
     if (!maker->engineCanFill()) {
         std::printf("%-62s Unsupported: %s\n", qPrintable(what), qPrintable(maker->engineRefusal()));
-        return;
+        return std::nullopt;
     }
     const Resolve resolve = answering(answer);
     try {
         maker->fillByEngine(resolve);
     } catch (const dv::Error& e) {
         std::printf("%-62s Unsupported: %s\n", qPrintable(what), qPrintable(e.message()));
-        return;
+        return std::nullopt;
     }
     std::atomic<int> next{0};
     std::atomic<int> failed{0};
@@ -138,6 +140,12 @@ void batch(Setup& s, const QString& what, const QString& path, const dv::StringL
     std::printf("%-62s %8.1f docs/s   (%d documents, %d failed, %d threads on %d cores)\n", qPrintable(what),
                 docs * 1000.0 / ms, docs, failed.load(), kThreads, QThread::idealThreadCount());
     std::fflush(stdout);
+    return docs * 1000.0 / ms;
+}
+
+QString figure(const std::optional<double>& value, const char* format)
+{
+    return value ? QString::asprintf(format, *value) : QStringLiteral("Unsupported");
 }
 
 } // namespace
@@ -156,32 +164,48 @@ int main(int argc, char** argv)
         s.office->ensureRunning();
 
         const bench::FillTemplate base = s.make(50, 20);
-        std::printf("The benchmark template: 50 bookmarks, 2 tables of 20 rows, 2 linked files (.odt)\n");
-        engineMs(s, "engine, .ott to .odt bytes, one core", base.ott, base.answer(), runs);
-        engineMs(s, "engine, .dotx to .docx bytes, one core", base.dotx, base.answer(true, true), runs);
-        officeMs(s, "office, .ott to .odt bytes (warm office)", base.ott, base.answer(), runs);
-        officeMs(s, "office, .dotx to .docx bytes (warm office)", base.dotx, base.answer(true, true), runs);
+        std::printf("The benchmark template: 50 bookmarks, 2 tables of 20 rows, 2 linked files\n");
+        const std::optional<double> engineOdt =
+            engineMs(s, "engine, .ott to .odt bytes, one core", base.ott, base.answer(), runs);
+        const std::optional<double> engineDocx =
+            engineMs(s, "engine, .dotx to .docx bytes, one core", base.dotx, base.answer(true, true), runs);
+        const double officeOdt =
+            officeMs(s, "office, .ott to .odt bytes (warm office)", base.ott, base.answer(), runs);
+        const double officeDocx = officeMs(s, "office, .dotx to .docx bytes (warm office)", base.dotx,
+                                           base.answer(true, true), runs);
 
-        std::printf("\nLarger templates (engine, .ott to .odt, one core)\n");
-        const bench::FillTemplate marks = s.make(1000, 20);
-        engineMs(s, "1,000 bookmarks", marks.ott, marks.answer(), runs);
-        const bench::FillTemplate rows = s.make(50, 1000);
-        engineMs(s, "2,000 table rows (2 tables of 1,000)", rows.ott, rows.answer(), runs);
+        if (engineOdt) {
+            std::printf("\nLarger templates (engine, .ott to .odt, one core)\n");
+            const bench::FillTemplate marks = s.make(1000, 20);
+            engineMs(s, "1,000 bookmarks", marks.ott, marks.answer(), runs);
+            const bench::FillTemplate rows = s.make(50, 1000);
+            engineMs(s, "2,000 table rows (2 tables of 1,000)", rows.ott, rows.answer(), runs);
 
-        std::printf("\nGrowth: n bookmarks and n table rows (2 tables of n/2), engine, .ott to .odt\n");
-        std::optional<double> previous;
-        for (const int n : {250, 500, 1000, 2000, 4000}) {
-            const bench::FillTemplate t = s.make(n, n / 2);
-            const std::optional<double> ms =
-                engineMs(s, QStringLiteral("n = %1").arg(n), t.ott, t.answer(), std::max(3, runs / 2));
-            if (ms && previous)
-                std::printf("%-62s time(%d)/time(%d) = %.2f\n", "", n, n / 2, *ms / *previous);
-            previous = ms;
+            std::printf("\nGrowth: n bookmarks and n table rows (2 tables of n/2), engine, .ott to .odt\n");
+            std::optional<double> previous;
+            for (const int n : {250, 500, 1000, 2000, 4000}) {
+                const bench::FillTemplate t = s.make(n, n / 2);
+                const std::optional<double> ms =
+                    engineMs(s, QStringLiteral("n = %1").arg(n), t.ott, t.answer(), std::max(3, runs / 2));
+                if (ms && previous)
+                    std::printf("%-62s time(%d)/time(%d) = %.2f\n", "", n, n / 2, *ms / *previous);
+                previous = ms;
+            }
+        } else {
+            std::printf("\nLarger templates and growth: not measured, the engine does not fill the benchmark "
+                        "template.\n");
         }
-
         std::printf("\nBatch: %d threads filling from one template\n", kThreads);
-        batch(s, ".ott to .odt", base.ott, base.answer(), 50 * runs);
-        batch(s, ".dotx to .docx", base.dotx, base.answer(true, true), 50 * runs);
+        const std::optional<double> batchOdt = batch(s, ".ott to .odt", base.ott, base.answer(), 50 * runs);
+        const std::optional<double> batchDocx =
+            batch(s, ".dotx to .docx", base.dotx, base.answer(true, true), 50 * runs);
+
+        std::printf("\n%-16s %18s %18s %28s\n", "per document", "engine (ms)", "office (ms)",
+                    "engine, 8 threads (docs/s)");
+        std::printf("%-16s %18s %18.1f %28s\n", ".ott to .odt", qPrintable(figure(engineOdt, "%.1f")),
+                    officeOdt, qPrintable(figure(batchOdt, "%.0f")));
+        std::printf("%-16s %18s %18.1f %28s\n", ".dotx to .docx", qPrintable(figure(engineDocx, "%.1f")),
+                    officeDocx, qPrintable(figure(batchDocx, "%.0f")));
 
         std::printf(
             "\n\"New documents\" OK to the filled document shown in place: bench_documents measures it "
