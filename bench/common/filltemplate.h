@@ -52,6 +52,16 @@ struct FillTemplate
     }
 };
 
+// A host on the office as the program sets one up, its program folder dir.
+inline std::unique_ptr<wordhost::WordHost> benchHost(office::Office& office, const QString& dir)
+{
+    auto h = std::make_unique<wordhost::WordHost>();
+    h->setOffice(&office);
+    h->setProgramDir(dir);
+    h->SetDotFileName(QStringLiteral("Folvane.ott"));
+    return h;
+}
+
 // Made in dir with the name stem (stem.ott, stem.dotx); host gives a host on office as the
 // program sets one up. The linked files are made once per folder.
 inline FillTemplate makeFillTemplate(office::Office& office, const QString& dir, const QString& stem,

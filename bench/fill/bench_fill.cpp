@@ -37,14 +37,7 @@ struct Setup
     QTemporaryDir dir;
     std::unique_ptr<office::Office> office;
 
-    std::unique_ptr<WordHost> host() const
-    {
-        auto h = std::make_unique<WordHost>();
-        h->setOffice(office.get());
-        h->setProgramDir(dir.path());
-        h->SetDotFileName(QStringLiteral("Folvane.ott"));
-        return h;
-    }
+    std::unique_ptr<WordHost> host() const { return bench::benchHost(*office, dir.path()); }
 
     bench::FillTemplate make(int bookmarks, int rowsPerTable)
     {

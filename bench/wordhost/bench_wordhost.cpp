@@ -82,14 +82,7 @@ struct Setup
     QString formPath;
     dv::StringList formAnswer;
 
-    std::unique_ptr<WordHost> host() const
-    {
-        auto h = std::make_unique<WordHost>();
-        h->setOffice(office.get());
-        h->setProgramDir(dir.path());
-        h->SetDotFileName(QStringLiteral("Folvane.ott"));
-        return h;
-    }
+    std::unique_ptr<WordHost> host() const { return bench::benchHost(*office, dir.path()); }
 
     void make()
     {

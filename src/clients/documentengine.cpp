@@ -29,6 +29,27 @@ wordhost::Converter converterOf(PageHost& host, wordhost::WordHost& word)
     });
 }
 
+// The engine's document, taken by take (which may refuse it); nothing, and why in the log, when the
+// engine leaves it to the office.
+std::optional<wordhost::FilledDocument> engineFill(wordhost::DocumentMaker& maker, PageHost& host,
+                                                   wordhost::WordHost& word, const wordhost::Resolve& resolve,
+                                                   const std::function<void(const QByteArray&)>& take)
+{
+    maker.setConverter(converterOf(host, word));
+    if (!maker.engineCanFill())
+        return std::nullopt;
+    try {
+        wordhost::FilledDocument made = maker.fillByEngine(resolve);
+        take(made.bytes);
+        return made;
+    } catch (const Error& e) {
+        qCInfo(lcFilling).noquote() << "the engine leaves the document of"
+                                    << QDir::toNativeSeparators(maker.templatePath())
+                                    << "to the office:" << e.message();
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool DocumentTab::newByEngine(const QString& templateFileName)
@@ -40,24 +61,16 @@ bool DocumentTab::newByEngine(const QString& templateFileName)
     if (!QFileInfo(path).isFile())
         return false;
     wordhost::DocumentMaker maker(path);
-    maker.setConverter(converterOf(m_host, word));
-    if (!maker.engineCanFill())
+    const std::optional<wordhost::FilledDocument> made = engineFill(
+        maker, m_host, word, [this](const StringList& ties) { return resolveTies(ties); },
+        [&word](const QByteArray& bytes) { word.LoadFromBytes(bytes); });
+    if (!made)
         return false;
-    wordhost::FilledDocument made;
-    try {
-        made = maker.fillByEngine([this](const StringList& ties) { return resolveTies(ties); });
-        word.LoadFromBytes(made.bytes);
-    } catch (const Error& e) {
-        qCInfo(lcFilling).noquote() << "the office makes the new document of"
-                                    << QDir::toNativeSeparators(path)
-                                    << "instead of the engine:" << e.message();
-        return false;
-    }
     // The office shows it without opening the template for its ties once more.
     word.rememberTemplateFunctions(path, *maker.templateFunctions());
     qCInfo(lcFilling).noquote() << "the engine made the new document of" << QDir::toNativeSeparators(path);
     m_newByEngine = true;
-    m_newFilled = made.changed;
+    m_newFilled = made->changed;
     return true;
 }
 
@@ -83,19 +96,14 @@ bool DocumentTab::refillStoredByEngine()
     else
         return false;
     wordhost::DocumentMaker maker(templatePath, stored, name);
-    maker.setConverter(converterOf(m_host, word));
-    if (!maker.engineCanFill())
+    const std::optional<wordhost::FilledDocument> made = engineFill(
+        maker, m_host, word, [this](const StringList& ties) { return resolveTies(ties); },
+        [](const QByteArray&) {});
+    if (!made)
         return false;
-    wordhost::FilledDocument made;
-    try {
-        made = maker.fillByEngine([this](const StringList& ties) { return resolveTies(ties); });
-    } catch (const Error& e) {
-        qCInfo(lcFilling).noquote() << "the stored document is left as it is:" << e.message();
-        return false;
-    }
     if (!datasetEditing())
         m_dataset->edit();
-    m_dataset->setFieldValue(QStringLiteral("Document_Blob"), made.bytes);
+    m_dataset->setFieldValue(QStringLiteral("Document_Blob"), made->bytes);
     m_dataset->post();
     // What the host still holds of it is older than the row now.
     if (m_hostDocument == record->ID_Document) {
