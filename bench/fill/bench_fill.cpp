@@ -201,8 +201,8 @@ int main(int argc, char** argv)
                     officeDocx, qPrintable(figure(batchDocx, "%.0f")));
 
         std::printf(
-            "\n\"New documents\" OK to the filled document shown in place: bench_documents measures it "
-            "(in place with DISPLAY).\n");
+            "\n\"New documents\" OK to the filled document shown in place: bench_documents measures it (in "
+            "place with DISPLAY); New fills by the engine wherever the engine takes the template.\n");
     } catch (const dv::Error& e) {
         std::fprintf(stderr, "bench_fill: %s\n", qPrintable(e.message()));
         return 1;

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QThread>
 #include <QUrl>
 
 namespace wordhost {
@@ -47,8 +48,8 @@ bool isTemplateName(const QString& name)
     return suffix == QLatin1String("ott") || suffix == QLatin1String("dotx");
 }
 
-// Linked files converted once per version of the file, for every maker of the process. The lock
-// also keeps conversions one at a time: the office takes one caller.
+// Linked files converted once per version of the file, for every maker of the process. No lock is
+// held while converting: the office's thread may be filling itself meanwhile.
 struct Conversion
 {
     QString stamp;
@@ -62,11 +63,14 @@ std::optional<QByteArray> convertedOnce(const Converter& converter, const QStrin
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString key = absolute + QLatin1Char('\n') + QString::number(int(into));
     const QString stamp = fileStamp(absolute);
-    QMutexLocker lock(&s_conversionsLock);
-    const auto known = s_conversions.constFind(key);
-    if (known != s_conversions.cend() && !stamp.isEmpty() && known->stamp == stamp)
-        return known->bytes;
+    {
+        QMutexLocker lock(&s_conversionsLock);
+        const auto known = s_conversions.constFind(key);
+        if (known != s_conversions.cend() && !stamp.isEmpty() && known->stamp == stamp)
+            return known->bytes;
+    }
     Conversion made{stamp, converter(absolute, into)};
+    QMutexLocker lock(&s_conversionsLock);
     s_conversions.insert(key, made);
     return made.bytes;
 }
@@ -146,16 +150,28 @@ void DocumentMaker::setConverter(Converter converter)
 
 Converter DocumentMaker::officeConverter(std::function<office::Office&()> office)
 {
-    return [office = std::move(office)](const QString& path, fill::Family into) -> std::optional<QByteArray> {
-        try {
-            const std::unique_ptr<office::Document> doc = office().loadFile(path);
-            return doc->storeToBytes(into == fill::Family::Odf ? office::Format::Odt : office::Format::Docx);
-        } catch (const dv::Error& e) {
-            // As the filling macros do with a file they cannot insert.
-            qCWarning(lcFilling).noquote()
-                << "the linked file" << native(path) << "is left out:" << e.message();
-            return std::nullopt;
-        }
+    // The office takes calls from the thread that made it: this one, which must keep its event loop
+    // running while other threads fill.
+    const auto owner = std::make_shared<QObject>();
+    return [office = std::move(office), owner](const QString& path,
+                                               fill::Family into) -> std::optional<QByteArray> {
+        std::optional<QByteArray> converted;
+        const auto convert = [&] {
+            try {
+                const std::unique_ptr<office::Document> doc = office().loadFile(path);
+                converted =
+                    doc->storeToBytes(into == fill::Family::Odf ? office::Format::Odt : office::Format::Docx);
+            } catch (const dv::Error& e) {
+                // As the filling macros do with a file they cannot insert.
+                qCWarning(lcFilling).noquote()
+                    << "the linked file" << native(path) << "is left out:" << e.message();
+            }
+        };
+        if (QThread::currentThread() == owner->thread())
+            convert();
+        else
+            QMetaObject::invokeMethod(owner.get(), convert, Qt::BlockingQueuedConnection);
+        return converted;
     };
 }
 

@@ -64,11 +64,12 @@ public:
 
     const QString& templatePath() const { return m_templatePath; }
 
-    // Linked files of the other family (or binary Word files) go through it. Called on the
-    // filling thread, one call at a time in the whole process; its answers are kept until the file
-    // changes. Without one, such a file leaves the document to the office.
+    // Linked files of the other family (or binary Word files) go through it, called on the filling
+    // thread; its answers are kept for the whole process until the file changes. Without one, such
+    // a file leaves the document to the office.
     void setConverter(Converter converter);
-    // Converts through the office given (started when needed), on the thread that owns it.
+    // Converts through the office given (started when needed) on the thread that made the
+    // converter, which must keep its event loop running while other threads fill.
     static Converter officeConverter(std::function<office::Office&()> office);
 
     // Whether the engine fills documents of this template (reads the template once). False for

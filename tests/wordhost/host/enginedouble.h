@@ -26,8 +26,9 @@ struct Recorder
     // What fill gives; the template's own bytes when empty.
     std::function<QByteArray(const fill::Answers&)> result;
     bool unsupported = false;
-    // Each linked file is asked of Options::convert into this family.
+    // Each linked file is asked of Options::convert into this family; what it gave.
     std::optional<fill::Family> convertLinks;
+    QList<std::optional<QByteArray>> converted;
 
     int callCount() const
     {
@@ -60,8 +61,11 @@ public:
         }
         if (m_recorder->convertLinks) {
             for (const fill::Answers::Files& files : answers.links) {
-                for (const QString& path : files.paths)
-                    options.convert(path, *m_recorder->convertLinks);
+                for (const QString& path : files.paths) {
+                    const std::optional<QByteArray> bytes = options.convert(path, *m_recorder->convertLinks);
+                    QMutexLocker l(&m_recorder->lock);
+                    m_recorder->converted.append(bytes);
+                }
             }
         }
         if (m_recorder->unsupported)

@@ -10,6 +10,8 @@
 #include "wordhost/templatefacts.h"
 #include "wordhost/templateties.h"
 
+#include <QEventLoop>
+#include <QThread>
 #include <QUrl>
 
 using namespace hosttest;
@@ -59,6 +61,7 @@ private Q_SLOTS:
     void answersAsTheMacrosGetThem();
     void refillTakesTheTemplatesTies();
     void linkedFilesConvertedOnce();
+    void officeConvertsForOtherThreads();
     void fallsBackToTheOffice_data();
     void fallsBackToTheOffice();
 
@@ -313,6 +316,43 @@ void TestDocumentMaker::linkedFilesConvertedOnce()
     wordhost::DocumentMaker bare(templ(QStringLiteral("plain.dotx")));
     QVERIFY(bare.engineCanFill());
     QVERIFY_THROWS_EXCEPTION(fill::Unsupported, bare.fillByEngine(resolve));
+}
+
+// The office takes calls from its own thread only: a fill on another thread has its linked file
+// converted there while that thread runs its event loop.
+void TestDocumentMaker::officeConvertsForOtherThreads()
+{
+    const auto recorder = std::make_shared<enginetest::Recorder>();
+    recorder->convertLinks = fill::Family::Ooxml;
+    const auto guard = enginetest::useDouble(recorder);
+    const QString three = f.path(QStringLiteral("three.odt"));
+    {
+        const auto doc = f.office->newDocument();
+        doc->appendParagraph(QStringLiteral("three"));
+        doc->storeToFile(three, office::Format::Odt);
+    }
+    wordhost::DocumentMaker maker(templ(QStringLiteral("plain.dotx")));
+    maker.setConverter(
+        wordhost::DocumentMaker::officeConverter([this]() -> office::Office& { return *f.office; }));
+    QVERIFY(maker.engineCanFill());
+    QEventLoop loop;
+    QString failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            maker.fillByEngine(answering({{QStringLiteral("Files=") + three, wordhost::FillLinks}}));
+        } catch (const dv::Error& e) {
+            failure = e.message();
+        }
+    }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    QCOMPARE(failure, QString());
+    QCOMPARE(recorder->converted.size(), 1);
+    QVERIFY(recorder->converted.first());
+    const std::unique_ptr<office::Document> converted = f.office->loadBytes(*recorder->converted.first());
+    QCOMPARE(office::formatFromFilter(converted->filterName()), office::Format::Docx);
 }
 
 void TestDocumentMaker::fallsBackToTheOffice_data()
