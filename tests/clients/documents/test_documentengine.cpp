@@ -17,6 +17,7 @@ private Q_SLOTS:
     void init();
 
     void newByTheEngine();
+    void newByTheBuiltInEngine();
     void newByTheOffice_data();
     void newByTheOffice();
     void refreshStoredDocument_data();
@@ -75,6 +76,27 @@ void TestDocumentEngine::newByTheEngine()
     QVERIFY2(text.contains(QStringLiteral("Engine: bookmark Name=Ashcombe")), qPrintable(text));
     // The macros did not fill it once more.
     QVERIFY2(!text.contains(QStringLiteral("Name_Start")), qPrintable(text));
+}
+
+// Once the engine fills templates, New is its work, filled as the macros would have filled it.
+void TestDocumentEngine::newByTheBuiltInEngine()
+{
+    const QString brief = f.path(QStringLiteral("Brief.ott"));
+    if (!enginetest::realEngineFills(officetest::readFile(brief), brief))
+        QSKIP("The built-in fill engine does not fill OpenDocument templates yet.");
+    f.addPerson(QStringLiteral("Built-in"), QStringLiteral("Dunmore"));
+    f.openClient(QStringLiteral("Built-in"));
+    QTest::ignoreMessage(QtInfoMsg,
+                         qPrintable(QStringLiteral("the engine made the new document of ") + brief));
+    QVERIFY(f.newDocument(QStringLiteral("Brief"), QStringLiteral("Built-in")));
+    QVERIFY(f.word()->State() >= wordhost::stRunning);
+    QVERIFY(!f.word()->IsSaved());
+    const qint64 fresh = f.documentKey(QStringLiteral("Built-in"));
+    QVERIFY(f.run("DokSaveCmd"));
+    QVERIFY(f.run("DokCloseCmd"));
+    const QString text =
+        hosttest::markersInOrder(f.body(f.stored("Document_Blob", fresh).toByteArray()).text);
+    QVERIFY2(text.contains(QStringLiteral("Dear {Name_Start}Dunmore{Name_End}")), qPrintable(text));
 }
 
 void TestDocumentEngine::newByTheOffice_data()
