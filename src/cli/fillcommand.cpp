@@ -99,14 +99,15 @@ int fillCommand(const Context& ctx)
         office::OfficeOptions officeOptions;
         officeOptions.dataDir = dv::userDataFolder();
         officeOptions.headless = true;
-        office = std::make_unique<office::Office>(officeOptions);
+        auto started = std::make_unique<office::Office>(officeOptions);
         try {
-            office->ensureRunning();
+            started->ensureRunning();
         } catch (const dv::Error& e) {
             const QString prefix = QStringLiteral("The office could not be started");
             throw InputError(e.message().startsWith(prefix) ? e.message()
                                                             : prefix + QStringLiteral(": ") + e.message());
         }
+        office = std::move(started);
         return *office;
     };
     const auto hostForUse = [&]() -> wordhost::WordHost& {

@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <exception>
+
 namespace wordhost {
 
 namespace {
@@ -156,21 +158,32 @@ Converter DocumentMaker::officeConverter(std::function<office::Office&()> office
     return [office = std::move(office), owner](const QString& path,
                                                fill::Family into) -> std::optional<QByteArray> {
         std::optional<QByteArray> converted;
+        std::exception_ptr failure;
         const auto convert = [&] {
             try {
-                const std::unique_ptr<office::Document> doc = office().loadFile(path);
-                converted =
-                    doc->storeToBytes(into == fill::Family::Odf ? office::Format::Odt : office::Format::Docx);
-            } catch (const dv::Error& e) {
-                // As the filling macros do with a file they cannot insert.
-                qCWarning(lcFilling).noquote()
-                    << "the linked file" << native(path) << "is left out:" << e.message();
+                office::Office& running = office();
+                try {
+                    const std::unique_ptr<office::Document> doc = running.loadFile(path);
+                    converted = doc->storeToBytes(into == fill::Family::Odf ? office::Format::Odt
+                                                                            : office::Format::Docx);
+                } catch (const dv::Error& e) {
+                    if (!running.isRunning())
+                        throw;
+                    // As the filling macros do with a file they cannot insert.
+                    qCWarning(lcFilling).noquote()
+                        << "the linked file" << native(path) << "is left out:" << e.message();
+                }
+            } catch (...) {
+                // An office that cannot start or has ended fails the fill, on the filling thread.
+                failure = std::current_exception();
             }
         };
         if (QThread::currentThread() == owner->thread())
             convert();
         else
             QMetaObject::invokeMethod(owner.get(), convert, Qt::BlockingQueuedConnection);
+        if (failure)
+            std::rethrow_exception(failure);
         return converted;
     };
 }

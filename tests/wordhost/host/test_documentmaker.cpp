@@ -62,6 +62,7 @@ private Q_SLOTS:
     void refillTakesTheTemplatesTies();
     void linkedFilesConvertedOnce();
     void officeConvertsForOtherThreads();
+    void officeThatCannotStartFailsTheFill();
     void fallsBackToTheOffice_data();
     void fallsBackToTheOffice();
 
@@ -353,6 +354,23 @@ void TestDocumentMaker::officeConvertsForOtherThreads()
     QVERIFY(recorder->converted.first());
     const std::unique_ptr<office::Document> converted = f.office->loadBytes(*recorder->converted.first());
     QCOMPARE(office::formatFromFilter(converted->filterName()), office::Format::Docx);
+}
+
+// A linked file left out is the file's fault; an office that cannot start is not, and the fill fails.
+void TestDocumentMaker::officeThatCannotStartFailsTheFill()
+{
+    const auto recorder = std::make_shared<enginetest::Recorder>();
+    recorder->convertLinks = fill::Family::Ooxml;
+    const auto guard = enginetest::useDouble(recorder);
+    wordhost::DocumentMaker maker(templ(QStringLiteral("plain.dotx")));
+    maker.setConverter(wordhost::DocumentMaker::officeConverter(
+        []() -> office::Office& { throw dv::Error(QStringLiteral("The office could not be started.")); }));
+    QVERIFY(maker.engineCanFill());
+    const QString four = f.path(QStringLiteral("four.odt"));
+    QVERIFY(QFile::copy(m_one, four));
+    QVERIFY_THROWS_EXCEPTION(
+        dv::Error, maker.fillByEngine(answering({{QStringLiteral("Files=") + four, wordhost::FillLinks}})));
+    QVERIFY(recorder->converted.isEmpty());
 }
 
 void TestDocumentMaker::fallsBackToTheOffice_data()
