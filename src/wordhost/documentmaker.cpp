@@ -57,6 +57,7 @@ struct Conversion
     QString stamp;
     std::optional<QByteArray> bytes;
 };
+constexpr qsizetype kConversionsKept = 64;
 QMutex s_conversionsLock;
 QHash<QString, Conversion> s_conversions;
 
@@ -73,6 +74,9 @@ std::optional<QByteArray> convertedOnce(const Converter& converter, const QStrin
     }
     Conversion made{stamp, converter(absolute, into)};
     QMutexLocker lock(&s_conversionsLock);
+    // A few linked files serve many documents; more than these are not worth keeping all.
+    if (s_conversions.size() >= kConversionsKept)
+        s_conversions.clear();
     s_conversions.insert(key, made);
     return made.bytes;
 }
