@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
+#include <vector>
+
 using namespace hosttest;
 using macrotest::FlatDoc;
 
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void refillTakesTheTemplatesTies();
     void linkedFilesConvertedOnce();
     void officeConvertsForOtherThreads();
+    void fillsOnManyThreads();
     void officeThatCannotStartFailsTheFill();
     void fallsBackToTheOffice_data();
     void fallsBackToTheOffice();
@@ -354,6 +358,35 @@ void TestDocumentMaker::officeConvertsForOtherThreads()
     QVERIFY(recorder->converted.first());
     const std::unique_ptr<office::Document> converted = f.office->loadBytes(*recorder->converted.first());
     QCOMPARE(office::formatFromFilter(converted->filterName()), office::Format::Docx);
+}
+
+void TestDocumentMaker::fillsOnManyThreads()
+{
+    const auto recorder = std::make_shared<enginetest::Recorder>();
+    recorder->result = [](const fill::Answers& answers) { return answers.bookmarks.value(0).text.toUtf8(); };
+    const auto guard = enginetest::useDouble(recorder);
+    wordhost::DocumentMaker maker(templ(QStringLiteral("plain.ott")));
+    QVERIFY(maker.engineCanFill());
+    constexpr int threads = 8;
+    constexpr int each = 25;
+    std::atomic<int> wrong{0};
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back(QThread::create([&, t] {
+            for (int i = 0; i < each; ++i) {
+                const QString value = QStringLiteral("client %1.%2").arg(t).arg(i);
+                const wordhost::FilledDocument made =
+                    maker.fillByEngine(answering({{QStringLiteral("Surname=") + value}}));
+                if (made.bytes != value.toUtf8())
+                    ++wrong;
+            }
+        }));
+        workers.back()->start();
+    }
+    for (const auto& w : workers)
+        w->wait();
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(recorder->callCount(), threads * each);
 }
 
 // A linked file left out is the file's fault; an office that cannot start is not, and the fill fails.
