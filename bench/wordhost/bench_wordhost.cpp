@@ -8,6 +8,7 @@
 // With "main" only the first kind of fill is run (for profiling the office, e.g. with perf).
 
 #include "common/benchstats.h"
+#include "common/filltemplate.h"
 #include "wordhost/office/office.h"
 #include "wordhost/wordhost.h"
 
@@ -68,19 +69,6 @@ void collectMacroTimes(QtMsgType type, const QMessageLogContext& context, const 
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-QByteArray templateBody()
-{
-    return bench::flatOdt(bench::bookmarkParagraphs(bookmarkCount, {"TableA", "TableB", "LinkA", "LinkB"}));
-}
-
-QString table()
-{
-    QStringList rows;
-    for (int r = 0; r < tableRows; ++r)
-        rows.append(QStringLiteral("row %1%TAB%cell %1.2%TAB%%2").arg(r).arg(r * 1.5));
-    return rows.join(QStringLiteral("%CR%"));
-}
-
 struct Setup
 {
     QTemporaryDir dir;
@@ -94,14 +82,7 @@ struct Setup
     QString formPath;
     dv::StringList formAnswer;
 
-    std::unique_ptr<WordHost> host() const
-    {
-        auto h = std::make_unique<WordHost>();
-        h->setOffice(office.get());
-        h->setProgramDir(dir.path());
-        h->SetDotFileName(QStringLiteral("Folvane.ott"));
-        return h;
-    }
+    std::unique_ptr<WordHost> host() const { return bench::benchHost(*office, dir.path()); }
 
     void make()
     {
@@ -110,56 +91,14 @@ struct Setup
         office = std::make_unique<office::Office>(options);
         office->ensureRunning();
 
-        QStringList files;
-        QStringList wordFiles;
-        for (const char* name : {"linked1", "linked2"}) {
-            const auto doc = office->newDocument();
-            doc->appendParagraph(QStringLiteral("The content of %1").arg(QLatin1String(name)));
-            doc->appendParagraph(QStringLiteral("A second paragraph."));
-            files.append(dir.filePath(QLatin1String(name) + QStringLiteral(".odt")));
-            doc->storeToFile(files.last(), office::Format::Odt);
-            wordFiles.append(dir.filePath(QLatin1String(name) + QStringLiteral(".docx")));
-            doc->storeToFile(wordFiles.last(), office::Format::Docx);
-        }
-        // Written before the fills: the macros keep a Word file's conversion only when it was
-        // changed before the second it is read in.
-        for (const QString& file : wordFiles) {
-            QFile f(file);
-            if (f.open(QIODevice::ReadWrite))
-                f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
-        }
-
-        // The template as the workspace saves it: body, ties.
-        office::LoadOptions trusted;
-        trusted.trusted = true;
-        const QString draft = dir.filePath(QStringLiteral("draft.ott"));
-        office->loadBytes(templateBody(), trusted)->storeToFile(draft, office::Format::Ott);
-        const auto workspace = host();
-        workspace->LoadFromFile(draft);
-        workspace->ActivateDocument();
-        dv::StringList ties;
-        for (int i = 0; i < bookmarkCount; ++i)
-            ties.append(QStringLiteral("Mark%1=%2").arg(i).arg(100 + i));
-        for (const char* name : {"TableA", "TableB", "LinkA", "LinkB"})
-            ties.append(QStringLiteral("%1=9").arg(QLatin1String(name)));
-        workspace->SetBookMarksList(ties);
-        templatePath = dir.filePath(QStringLiteral("bench.ott"));
-        workspace->SaveToFile(templatePath);
-        wordTemplatePath = dir.filePath(QStringLiteral("bench.dotx"));
-        workspace->SaveToFile(wordTemplatePath);
-        workspace->DestroyDocument();
-
-        for (int i = 0; i < bookmarkCount; ++i) {
-            answer.append(QStringLiteral("Mark%1=Value number %1 for the client").arg(i), FillValue);
-            answerWord.append(answer.at(i), FillValue);
-        }
-        for (dv::StringList* list : {&answer, &answerNoMarks, &answerWord}) {
-            const QStringList& linked = list == &answerWord ? wordFiles : files;
-            list->append(QStringLiteral("TableA=") + table(), FillTable);
-            list->append(QStringLiteral("TableB=") + table(), FillTable);
-            list->append(QStringLiteral("LinkA=") + linked[0], FillLinks);
-            list->append(QStringLiteral("LinkB=") + linked[1], FillLinks);
-        }
+        const bench::FillTemplate t =
+            bench::makeFillTemplate(*office, dir.path(), QStringLiteral("bench"), bookmarkCount, tableRows,
+                                    [this] { return host(); });
+        templatePath = t.ott;
+        wordTemplatePath = t.dotx;
+        answer = t.answer();
+        answerNoMarks = t.answer(false);
+        answerWord = t.answer(true, true);
 
         const QString form = QStringLiteral(DORVALIS_FIXTURES_REAL "/014760.docx");
         if (QFileInfo::exists(form)) {

@@ -56,7 +56,9 @@ const CommandEntry kCommands[] = {
      "    Makes a document from the template for the client and fills it as the documents tab\n"
      "    does (the template's ties resolved for the client, then its form fields), and stores it\n"
      "    at FILE in the template's family of formats (.ott gives .odt, .dotx .docx, .dot .doc).\n"
-     "    Starts an office of its own, without windows. Prints the file, its format and size.",
+     "    The fill engine makes it where it can; an office of its own, without windows, starts\n"
+     "    only for the rest (.dot, templates with After... hooks, linked files it must convert).\n"
+     "    Prints the file, its format and size.",
      fillCommand},
 #endif
 };

@@ -3,6 +3,7 @@
 #include "common/datafolder.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
+#include "wordhost/documentmaker.h"
 #include "wordhost/hostfiles.h"
 #include "wordhost/office/office.h"
 #include "wordhost/wordhost.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace cli {
@@ -78,52 +80,65 @@ int fillCommand(const Context& ctx)
     params.attach(resolver);
     resolver.SetConnectionString(archive::connectionStringFor(ctx.archivePath));
 
-    office::OfficeOptions officeOptions;
-    officeOptions.dataDir = dv::userDataFolder();
-    officeOptions.headless = true;
-    office::Office office(officeOptions);
-    try {
-        office.ensureRunning();
-    } catch (const dv::Error& e) {
-        const QString prefix = QStringLiteral("The office could not be started");
-        throw InputError(e.message().startsWith(prefix) ? e.message()
-                                                        : prefix + QStringLiteral(": ") + e.message());
-    }
-
-    wordhost::WordHost host;
-    host.setOffice(&office);
-    host.setDataDir(dv::userDataFolder());
-    host.SetDotFileName(QStringLiteral("Folvane.ott"));
-    if (!host.macroTemplateNotice().isEmpty())
-        printError(ctx, QStringLiteral("dorvalis-cli: note: ") + host.macroTemplateNotice() + u'\n');
     // As the documents tab answers: the template's ties resolved for the client.
-    host.SetOnGetBookMarks(
-        [&resolver](wordhost::WordHost* sender, const dv::StringList& source, dv::StringList& dest) {
-            if (!sender->FillOnActivate())
-                return;
-            for (int i = 0; i < source.count(); ++i)
-                resolver.InList().append(source.at(i), source.object(i));
-            resolver.SetActive(true);
-            const dv::StringList& answers = resolver.OutList();
-            for (int i = 0; i < answers.count(); ++i)
-                dest.append(answers.at(i), answers.object(i));
-        });
+    const wordhost::Resolve resolve = [&resolver](const dv::StringList& ties) {
+        for (int i = 0; i < ties.count(); ++i)
+            resolver.InList().append(ties.at(i), ties.object(i));
+        resolver.SetActive(true);
+        dv::StringList answer;
+        answer.assign(resolver.OutList());
+        return answer;
+    };
 
+    // The office starts only when the engine leaves the document (or a linked file) to it.
+    std::unique_ptr<office::Office> office;
+    std::unique_ptr<wordhost::WordHost> host;
+    const auto officeForUse = [&]() -> office::Office& {
+        if (office)
+            return *office;
+        office::OfficeOptions officeOptions;
+        officeOptions.dataDir = dv::userDataFolder();
+        officeOptions.headless = true;
+        auto started = std::make_unique<office::Office>(officeOptions);
+        try {
+            started->ensureRunning();
+        } catch (const dv::Error& e) {
+            const QString prefix = QStringLiteral("The office could not be started");
+            throw InputError(e.message().startsWith(prefix) ? e.message()
+                                                            : prefix + QStringLiteral(": ") + e.message());
+        }
+        office = std::move(started);
+        return *office;
+    };
+    const auto hostForUse = [&]() -> wordhost::WordHost& {
+        if (host)
+            return *host;
+        officeForUse();
+        host = std::make_unique<wordhost::WordHost>();
+        host->setOffice(office.get());
+        host->setDataDir(dv::userDataFolder());
+        host->SetDotFileName(QStringLiteral("Folvane.ott"));
+        if (!host->macroTemplateNotice().isEmpty())
+            printError(ctx, QStringLiteral("dorvalis-cli: note: ") + host->macroTemplateNotice() + u'\n');
+        return *host;
+    };
+    // The host goes before its office.
+    const auto release = qScopeGuard([&] {
+        host.reset();
+        office.reset();
+    });
+
+    wordhost::DocumentMaker maker(templatePath);
+    maker.setConverter(wordhost::DocumentMaker::officeConverter(officeForUse));
+    wordhost::FilledDocument made;
     try {
-        host.NewFromTemplate(templatePath);
-    } catch (const dv::Error& e) {
-        // A file the office cannot make a document from is the caller's; a lost office is not.
-        if (!office.isRunning())
-            throw;
+        made = maker.fill(hostForUse, resolve);
+    } catch (const wordhost::TemplateRefused& e) {
         throw InputError(
             QStringLiteral("No document can be made from %1: %2").arg(native(templatePath), e.message()));
     }
-    host.SetTemplatePath(templatePath);
-    host.SetFillOnActivate(true);
-    host.ActivateDocument();
-    const QByteArray bytes = host.SaveToBytes();
-    const office::Format format = host.storedFormat().value_or(office::Format::Odt);
-    host.DestroyDocument();
+    const QByteArray& bytes = made.bytes;
+    const office::Format format = made.format;
     writeFile(outInfo.absoluteFilePath(), bytes);
 
     const std::optional<office::Format> named = office::formatFromFileName(outInfo.fileName());

@@ -79,11 +79,16 @@ void DocumentTab::runCommand(Command c)
 
 void DocumentTab::DokNewCmdExecute()
 {
+    m_newByEngine = false;
     if (!NewDocument())
         return;
-    MSWordOle->SetFillOnActivate(true);
+    // Filled by the engine already: the office only shows it.
+    MSWordOle->SetFillOnActivate(!m_newByEngine);
     try {
         DokOpenCmdExecute();
+        // As after a fill on activation: Close asks to save what the fill wrote.
+        if (m_newByEngine && m_newFilled && documentOpen())
+            MSWordOle->host().MarkUnsaved();
     } catch (...) {
         // A new document that never came up (the office ended meanwhile) leaves no row behind, as
         // when its first Close is answered No.
@@ -118,8 +123,10 @@ bool DocumentTab::NewDocument()
     const TTreeData templ = *chosen;
     const QString name = dialog.documentName();
 
-    m_host.waitForOffice();
-    MSWordOle->NewFromTemplate(templ.FileName);
+    if (!newByEngine(templ.FileName)) {
+        m_host.waitForOffice();
+        MSWordOle->NewFromTemplate(templ.FileName);
+    }
 
     qint64 key = 0;
     try {
@@ -338,6 +345,8 @@ void DocumentTab::deleteDocumentNode(QTreeWidgetItem* node)
 void DocumentTab::DokAktualCmdExecute()
 {
     if (!commandEnabled(Command::Save)) {
+        if (refillStoredByEngine())
+            return;
         UninitWordDocuments();
         InitWordDocuments();
         return;

@@ -391,13 +391,20 @@ void DocumentTab::MSWordOleGetBookMarks(wordhost::WordHost* Sender, const String
 {
     if (!Sender || !Sender->FillOnActivate())
         return;
-    resolver::TDB2List& resolver = m_host.valueResolver();
-    for (int i = 0; i < Source.count(); ++i)
-        resolver.InList().append(Source.at(i), Source.object(i));
-    resolver.SetActive(true);
-    const StringList& answers = resolver.OutList();
+    const StringList answers = resolveTies(Source);
     for (int i = 0; i < answers.count(); ++i)
         Dest.append(answers.at(i), answers.object(i));
+}
+
+StringList DocumentTab::resolveTies(const StringList& ties)
+{
+    resolver::TDB2List& resolver = m_host.valueResolver();
+    for (int i = 0; i < ties.count(); ++i)
+        resolver.InList().append(ties.at(i), ties.object(i));
+    resolver.SetActive(true);
+    StringList answers;
+    answers.assign(resolver.OutList());
+    return answers;
 }
 
 } // namespace dv

@@ -113,6 +113,14 @@ private:
     void selectNode(QTreeWidgetItem* node);
     void deleteDocumentNode(QTreeWidgetItem* node);
     void setDocumentPanel(const QString& name);
+    // The owner's answer for the ties: the client's values from the resolver.
+    StringList resolveTies(const StringList& ties);
+    // A new document from the template filled by the engine into the host (bytes only; the office
+    // shows them on activation). False when the office is to make it.
+    bool newByEngine(const QString& templateFileName);
+    // Refresh bookmarks of the selected stored document that is not open: its stored bytes filled
+    // again by the engine. False when the engine leaves it alone.
+    bool refillStoredByEngine();
 
     PageHost& m_host;
     // The main dataset while the tab holds the documents statement; null otherwise.
@@ -121,6 +129,9 @@ private:
     // The document whose content the host holds (its ID_Document), 0 when it holds none of ours.
     qint64 m_hostDocument = 0;
     bool m_hostPrepared = false;
+    // The new document the host holds was filled by the engine; what it wrote is still unsaved.
+    bool m_newByEngine = false;
+    bool m_newFilled = false;
     bool m_treeChanging = false;
 
     QTreeWidget* TreeDocument = nullptr;

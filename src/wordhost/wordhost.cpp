@@ -240,6 +240,11 @@ void WordHost::NewFromTemplate(const QString& FileName)
     Q_EMIT stateChanged(State());
 }
 
+void WordHost::rememberTemplateFunctions(const QString& path, const TemplateFunctions& functions)
+{
+    m_ties.remember(path, fileStamp(path), functions);
+}
+
 void WordHost::remake()
 {
     m_made.reset();

@@ -161,6 +161,9 @@ public:
     const QByteArray& ParkedData() const { return m_parked; }
     // DocReadOnly as the last activation read it.
     bool DocReadOnly() const { return m_docReadOnly; }
+    // A template file's functions read without the office (the document maker's): activations
+    // take them instead of opening the file, until it changes.
+    void rememberTemplateFunctions(const QString& path, const TemplateFunctions& functions);
 
     // --- The filling protocol (run by ActivateDocument and the template saves) ------------------
 

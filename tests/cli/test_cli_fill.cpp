@@ -3,10 +3,13 @@
 // clear messages and exit code 2 for what the caller got wrong.
 
 #include "../resolver/resolverarchive.h"
+#include "cli/cli.h"
 #include "clirun.h"
 #include "deflatedzip.h"
+#include "enginedouble.h"
 #include "hosttest.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -28,6 +31,9 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void officeThatCannotStart();
+    void fillsWithoutTheOffice();
+    void engineDoubleNeedsNoOffice_data();
+    void engineDoubleNeedsNoOffice();
     void templateBeyondAnyRealDocument();
 
 private:
@@ -70,6 +76,9 @@ void TestCliFill::initTestCase()
                              .textField("City", "");
     f.makeTemplate(QStringLiteral("letter.ott"), body, ties);
     f.makeTemplate(QStringLiteral("letter.dotx"), body, ties);
+    // A hook leaves the document to the office.
+    f.makeTemplate(QStringLiteral("hooked.ott"), body, ties,
+                   QStringLiteral("Public Sub AfterLinks\nEnd Sub\n"));
     m_holes = {
         {QStringLiteral("{archive}"), a.path},
         {QStringLiteral("{smith}"), QString::number(a.smith)},
@@ -190,12 +199,79 @@ void TestCliFill::officeThatCannotStart()
     file.close();
     const QString out = f.path(QStringLiteral("never.odt"));
     const Run r = runCli({"--archive", "{archive}", "fill", "--client", "{smith}", "--template",
-                          f.path(QStringLiteral("letter.ott")), "--out", out},
+                          f.path(QStringLiteral("hooked.ott")), "--out", out},
                          blocked);
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.startsWith(QStringLiteral("dorvalis-cli: The office could not be started: ")),
              qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(out));
+}
+
+// A template the engine fills makes its document where no office can start at all (its profile
+// folder is blocked): no office was needed.
+void TestCliFill::fillsWithoutTheOffice()
+{
+    const QString letter = f.path(QStringLiteral("letter.ott"));
+    if (!enginetest::realEngineFills(officetest::readFile(letter), letter))
+        QSKIP("The built-in fill engine does not fill OpenDocument templates yet.");
+    const QString blocked = f.path(QStringLiteral("blocked-too"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString out = f.path(QStringLiteral("engine.odt"));
+    const Run r =
+        runCli({"--archive", "{archive}", "fill", "--client", "{smith}", "--template", letter, "--out", out},
+               blocked);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    const QString text = markersInOrder(f.body(officetest::readFile(out)).text);
+    QVERIFY2(text.contains(QStringLiteral("Dear {Surname_Start}Smith{Surname_End}")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("{Files_Start}Linked one\nLinked two{Files_End}")),
+             qPrintable(text));
+}
+
+// The same in this process with a test double of the engine, while the engine cannot fill yet: the
+// double's bytes are written, the owner's answer reached it, and no office could have started.
+void TestCliFill::engineDoubleNeedsNoOffice_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("outName");
+    QTest::newRow("ott") << "letter.ott"
+                         << "double.odt";
+    QTest::newRow("dotx") << "letter.dotx"
+                          << "double.docx";
+}
+
+void TestCliFill::engineDoubleNeedsNoOffice()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QString, outName);
+    const auto recorder = std::make_shared<enginetest::Recorder>();
+    recorder->result = [](const fill::Answers&) { return QByteArray("made by the double"); };
+    const auto guard = enginetest::useDouble(recorder);
+    const QString blocked = f.path(QStringLiteral("blocked-in-process"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", blocked.toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+
+    const QString out = f.path(outName);
+    QBuffer in, output, errors;
+    in.open(QIODevice::ReadOnly);
+    output.open(QIODevice::WriteOnly);
+    errors.open(QIODevice::WriteOnly);
+    const int code = cli::run({"--archive", fillHoles("{archive}"), "fill", "--client", fillHoles("{smith}"),
+                               "--template", f.path(templateName), "--out", out},
+                              in, output, errors);
+    QCOMPARE(QString::fromUtf8(errors.data()), QString());
+    QCOMPARE(code, 0);
+    QCOMPARE(officetest::readFile(out), QByteArray("made by the double"));
+    QCOMPARE(recorder->callCount(), 1);
+    QVERIFY2(enginetest::dump(recorder->calls.first().answers)
+                 .startsWith(QStringLiteral("bookmark Surname=Smith")),
+             qPrintable(enginetest::dump(recorder->calls.first().answers)));
 }
 
 // A few hundred KiB that unpack to more than any real document: refused before the office works on
