@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <sqlite3.h>
 
@@ -183,37 +184,63 @@ struct ForeignKeysOff
 
 using Converter = std::function<QVariant(const QVariant&)>;
 
-// Copies every row of from into to (same column list), converting one column when asked.
+// What the conversion function shares with the copy it runs in: the pointer is bound to the
+// statement, so that no other SQL can reach it.
+struct Conversion
+{
+    const Converter& convert;
+    std::exception_ptr refusal;
+};
+
+constexpr char kConversionPointer[] = "dv_conversion";
+constexpr char kConvertFunction[] = "dv_convert_column";
+
+void convertValue(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* c = static_cast<Conversion*>(sqlite3_value_pointer(argv[1], kConversionPointer));
+    if (!c) {
+        sqlite3_result_error(ctx, "dv_convert_column serves the rebuild of a table only", -1);
+        return;
+    }
+    try {
+        resultValue(ctx, c->convert(valueOf(argv[0])));
+    } catch (...) {
+        // The refusal names the value; SQLite's error only stops the copy.
+        c->refusal = std::current_exception();
+        sqlite3_result_error(ctx, "conversion refused", -1);
+    }
+}
+
+// Copies every row of from into to (same column list), converting one column when asked. The rows
+// stay inside SQLite: only the converted column's values pass through the conversion.
 void copyRows(SqliteConnection& db, const QString& from, const QString& to, const QStringList& cols,
               int convertColumn, const Converter& convert)
 {
-    QStringList q;
-    for (const QString& c : cols)
-        q << quoted(c);
-    const QString list = q.join(QLatin1Char(','));
+    QStringList names, values;
+    for (int i = 0; i < cols.size(); ++i) {
+        names << quoted(cols[i]);
+        values << (i == convertColumn ? QLatin1String(kConvertFunction) + QLatin1Char('(') + names.last() +
+                                            QStringLiteral(", ?1)")
+                                      : names.last());
+    }
+    const QString insert = QStringLiteral("INSERT INTO ") + quoted(to) + QStringLiteral(" (") +
+                           names.join(QLatin1Char(',')) + QStringLiteral(") SELECT ") +
+                           values.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + quoted(from);
     if (convertColumn < 0) {
-        db.exec(QStringLiteral("INSERT INTO ") + quoted(to) + QStringLiteral(" (") + list +
-                QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + quoted(from));
+        db.exec(insert);
         return;
     }
-    const RowSet rows = db.query(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + quoted(from));
-    QStringList marks;
-    for (int i = 0; i < cols.size(); ++i)
-        marks << QStringLiteral(":p%1").arg(i);
-    const QString insert = QStringLiteral("INSERT INTO ") + quoted(to) + QStringLiteral(" (") + list +
-                           QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    // One statement prepared for all rows: preparing it for each would cost more than the copy.
     const QByteArray text = insert.toUtf8();
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
     const StatementHandle stmt(raw);
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        for (int i = 0; i < cols.size(); ++i)
-            bindValue(raw, i + 1, i == convertColumn ? convert(rows.at(r, i)) : rows.at(r, i));
-        if (sqlite3_step(raw) != SQLITE_DONE)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
-        sqlite3_reset(raw);
+    Conversion conversion{convert, {}};
+    sqlite3_bind_pointer(raw, 1, &conversion, kConversionPointer, nullptr);
+    if (sqlite3_step(raw) != SQLITE_DONE) {
+        if (conversion.refusal)
+            std::rethrow_exception(conversion.refusal);
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
     }
 }
 
@@ -360,6 +387,15 @@ Converter converterFor(const QString& table, const QString& column, const QStrin
 }
 
 } // namespace
+
+void registerConversion(sqlite3* db)
+{
+    // Direct only: neither a trigger nor a view may call it.
+    if (sqlite3_create_function_v2(db, kConvertFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   convertValue, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("Cannot register the function %1: %2")
+                          .arg(QLatin1String(kConvertFunction), QString::fromUtf8(sqlite3_errmsg(db))));
+}
 
 QString columnDefinition(const QString& column, const QString& typeText)
 {

@@ -7,9 +7,14 @@
 
 #include <QString>
 
+struct sqlite3;
+
 namespace archive::sqlite {
 
 class SqliteConnection;
+
+// The SQL function a type change converts the stored values with, once for each connection.
+void registerConversion(sqlite3* db);
 
 // The SQLite column definition for a column of the old dialect's type: VARCHAR(n) gets its length
 // check, BIT is never NULL and reads No when left out, other types are declared as written.
