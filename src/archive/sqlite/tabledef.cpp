@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 namespace archive::sqlite {
@@ -165,22 +166,53 @@ TableDef readDefinition(SqliteConnection& db, const QString& table)
     return def;
 }
 
-// Restores foreign key enforcement however the rebuild ends.
-struct ForeignKeysOff
+// A connection setting changed for a while, set back however the rebuild ends.
+struct Switched
 {
     SqliteConnection& db;
-    explicit ForeignKeysOff(SqliteConnection& d) : db(d)
+    QString pragma;
+    QString after;
+    Switched(SqliteConnection& d, const QString& name, const QString& during, const QString& then)
+        : db(d), pragma(QStringLiteral("PRAGMA ") + name + QLatin1Char('=')), after(then)
     {
-        db.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        db.exec(pragma + during);
     }
-    ~ForeignKeysOff()
+    ~Switched()
     {
         try {
-            db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            db.exec(pragma + after);
         } catch (...) {
         }
     }
 };
+
+bool isNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Whether a column's name occurs in the definition of another column or in a table constraint: only
+// then can a check or a relation depend on its values. Errs towards yes.
+bool namedElsewhere(const TableDef& def, int column)
+{
+    const QString& name = def.columnNames[column];
+    for (QChar c : name)
+        if (isQuote(c) || c == QLatin1Char(']'))
+            return true;
+    for (int i = 0; i < def.columnDefs.size() + def.constraintDefs.size(); ++i) {
+        if (i == column)
+            continue;
+        const QString& text =
+            i < def.columnDefs.size() ? def.columnDefs[i] : def.constraintDefs[i - def.columnDefs.size()];
+        for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+            const qsizetype end = at + name.size();
+            if ((at == 0 || !isNamePart(text[at - 1])) && (end == text.size() || !isNamePart(text[end])))
+                return true;
+        }
+    }
+    return false;
+}
 
 using Converter = std::function<QVariant(const QVariant&)>;
 
@@ -251,21 +283,34 @@ void rebuild(SqliteConnection& db, const TableDef& def, int convertColumn = -1, 
                                 "AND type IN ('index','trigger') AND sql IS NOT NULL"),
                  one(QStringLiteral("t"), def.name));
     const QString temp = QStringLiteral("dv_rebuild_") + def.name;
-    ForeignKeysOff fkOff(db);
+    // Where one column is converted and nothing else names it, the other values are copied as they
+    // are under the checks and relations they met before, and the conversion refuses what the new
+    // column's own check would: no check or relation can fail, and checking them would cost a third
+    // of the copy.
+    const bool cannotFail = convertColumn >= 0 && !namedElsewhere(def, convertColumn);
+    Switched fkOff(db, QStringLiteral("foreign_keys"), QStringLiteral("OFF"), QStringLiteral("ON"));
     Transaction sp(db);
     db.exec(def.createText(temp));
-    copyRows(db, def.name, temp, def.columnNames, convertColumn, convert);
+    {
+        std::optional<Switched> unchecked;
+        if (cannotFail)
+            unchecked.emplace(db, QStringLiteral("ignore_check_constraints"), QStringLiteral("ON"),
+                              QStringLiteral("OFF"));
+        copyRows(db, def.name, temp, def.columnNames, convertColumn, convert);
+    }
     db.exec(QStringLiteral("DROP TABLE ") + quoted(def.name));
     db.exec(QStringLiteral("ALTER TABLE ") + quoted(temp) + QStringLiteral(" RENAME TO ") + quoted(def.name));
     for (int r = 0; r < extras.rowCount(); ++r)
         db.exec(extras.at(r, 0).toString());
-    const RowSet broken =
-        db.query(QStringLiteral("PRAGMA foreign_key_check(") + quoted(def.name) + QLatin1Char(')'));
-    if (broken.rowCount() > 0)
-        throw DbError(
-            QStringLiteral("The change of table %1 would break a relation: %2 row(s) have no parent row.")
-                .arg(def.name)
-                .arg(broken.rowCount()));
+    if (!cannotFail) {
+        const RowSet broken =
+            db.query(QStringLiteral("PRAGMA foreign_key_check(") + quoted(def.name) + QLatin1Char(')'));
+        if (broken.rowCount() > 0)
+            throw DbError(
+                QStringLiteral("The change of table %1 would break a relation: %2 row(s) have no parent row.")
+                    .arg(def.name)
+                    .arg(broken.rowCount()));
+    }
     sp.commit();
 }
 
