@@ -2,8 +2,9 @@
 
 // Table definition changes that SQLite has no statement for, carried out by rebuilding the table
 // inside a savepoint: the new definition is created under a temporary name, the rows are copied
-// (converted where a type changes), the old table is dropped and the new one renamed; indexes are
-// made again and the relations checked before anything is committed.
+// (converted where a type changes, inside SQLite), the old table is dropped and the new one renamed;
+// indexes are made again and the relations checked, where the change could break one, before
+// anything is committed.
 
 #include <QString>
 
