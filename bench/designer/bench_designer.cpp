@@ -97,7 +97,8 @@ void fieldChanges(int runs)
         QElapsedTimer timer;
         timer.start();
         {
-            // The floor: the same rebuild written by hand.
+            // The floor: the same rebuild written by hand. Its INSERT ... SELECT * between tables of
+            // one definition copies the records undecoded, which no type change can do.
             db->query(QStringLiteral("PRAGMA foreign_keys=OFF"));
             archive::Transaction tx(*db);
             const QString sql = db->query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Person'"))

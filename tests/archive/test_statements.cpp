@@ -97,6 +97,9 @@ private Q_SLOTS:
     void renameColumnByAddCopyDrop();
     void changeColumnType_data();
     void changeColumnType();
+    void typeChangeKeepsWhatNamesTheColumn_data();
+    void typeChangeKeepsWhatNamesTheColumn();
+    void conversionServesOnlyTheTypeChange();
     void constraintsDropAndAdd();
     void copyClientRowMapsByName();
 };
@@ -299,6 +302,71 @@ void TestStatements::changeColumnType()
     QVERIFY(a.plan("SELECT * FROM Persons WHERE ID=2").contains("INDEX"));
     a.exec(SqlDeleteClient, {{"ID", 3}});
     QCOMPARE(a.count("Persons"), 1);
+}
+
+void TestStatements::typeChangeKeepsWhatNamesTheColumn_data()
+{
+    // Marks in SQLite's own words; Score's type after its change to DOUBLE, or "!" and part of the error.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a table check") << "CREATE TABLE Marks (ID integer, Score VARCHAR(10), Note VARCHAR(10), "
+                                      "CHECK(typeof(Score)='text'))"
+                                   << "!CHECK constraint failed";
+    QTest::newRow("another column's check") << "CREATE TABLE Marks (ID integer, Score VARCHAR(10), "
+                                               "Note VARCHAR(10) CHECK(typeof(\"score\")='text'))"
+                                            << "!CHECK constraint failed";
+    QTest::newRow("a relation") << "CREATE TABLE Marks (ID integer, Score VARCHAR(10), Note VARCHAR(10), "
+                                   "FOREIGN KEY (Score) REFERENCES Codes(Code))"
+                                << "!would break a relation";
+    QTest::newRow("checks on other columns only") << "CREATE TABLE Marks (ID integer, Score VARCHAR(10), "
+                                                     "Scores VARCHAR(10) CHECK(typeof(Scores)<>'real'), "
+                                                     "Note VARCHAR(10) CHECK(length(Note)<=10))"
+                                                  << "real";
+}
+
+void TestStatements::typeChangeKeepsWhatNamesTheColumn()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, expected);
+    FreshArchive a;
+    // A text key that reads as another text once it was a number.
+    a.execRaw("CREATE TABLE Codes (Code VARCHAR(10) UNIQUE)");
+    a.execRaw("INSERT INTO Codes VALUES ('2.50')");
+    a.execRaw(table);
+    a.execRaw("INSERT INTO Marks (ID, Score, Note) VALUES (1, '2.50', 'x')");
+    const auto raw = [&](const char* sql) {
+        return a.db->query(QString::fromLatin1(sql)).at(0, 0).toString();
+    };
+    const QString before = raw("SELECT sql FROM sqlite_master WHERE name='Marks'");
+    try {
+        a.db->execute(fillStatement(SqlAlterColumn, {"Marks", "Score", "DOUBLE"}));
+    } catch (const DbError& e) {
+        QVERIFY2(expected.startsWith('!') && e.message().contains(expected.mid(1)), qPrintable(e.message()));
+        QCOMPARE(raw("SELECT sql FROM sqlite_master WHERE name='Marks'"), before);
+        QCOMPARE(raw("SELECT typeof(Score) || Score || Note FROM Marks"), QString("text2.50x"));
+        return;
+    }
+    QCOMPARE(raw("SELECT typeof(Score) || Score || Note FROM Marks"), expected + "2.5x");
+}
+
+void TestStatements::conversionServesOnlyTheTypeChange()
+{
+    Seeded a;
+    // The conversion reaches its state only through the rebuild's own statement.
+    try {
+        a.execRaw("SELECT dv_convert_column(Age, 1) FROM Persons");
+        QFAIL("the conversion ran outside a type change");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains("rebuild of a table"), qPrintable(e.message()));
+    }
+    a.execRaw(
+        "CREATE TRIGGER Converts AFTER INSERT ON Persons BEGIN SELECT dv_convert_column(NEW.Age, 1); END");
+    try {
+        a.db->execute("INSERT INTO Persons (ID, Age) VALUES (2, 1)");
+        QFAIL("a trigger ran the conversion");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains("unsafe use"), qPrintable(e.message()));
+    }
 }
 
 void TestStatements::constraintsDropAndAdd()

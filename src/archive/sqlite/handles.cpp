@@ -28,15 +28,18 @@ DatabaseHandle openDatabase(const QString& path, int flags, QString* error)
     return nullptr;
 }
 
-void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+namespace {
+
+// A value as the archive stores it, handed to a statement's parameter or a function's result.
+template <class Out> void storeValue(const QVariant& v, Out&& out)
 {
     if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(stmt, index);
+        out.null();
         return;
     }
     switch (v.typeId()) {
     case QMetaType::Bool:
-        sqlite3_bind_int(stmt, index, v.toBool() ? -1 : 0);
+        out.integer(v.toBool() ? -1 : 0);
         break;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -48,29 +51,90 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
     case QMetaType::UChar:
     case QMetaType::Long:
     case QMetaType::ULong:
-        sqlite3_bind_int64(stmt, index, v.toLongLong());
+        out.integer(v.toLongLong());
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        sqlite3_bind_double(stmt, index, v.toDouble());
+        out.real(v.toDouble());
         break;
     case QMetaType::QDate:
-        sqlite3_bind_double(stmt, index, toDayNumber(v.toDate()));
+        out.real(toDayNumber(v.toDate()));
         break;
     case QMetaType::QDateTime:
-        sqlite3_bind_double(stmt, index, toDayNumber(v.toDateTime()));
+        out.real(toDayNumber(v.toDateTime()));
         break;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+    case QMetaType::QByteArray:
+        out.blob(v.toByteArray());
+        break;
+    default:
+        out.text(v.toString().toUtf8());
         break;
     }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
+}
+
+struct BindTo
+{
+    sqlite3_stmt* stmt;
+    int index;
+    void null() { sqlite3_bind_null(stmt, index); }
+    void integer(qint64 i) { sqlite3_bind_int64(stmt, index, i); }
+    void real(double d) { sqlite3_bind_double(stmt, index, d); }
+    void blob(const QByteArray& b)
+    {
+        sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+    }
+    void text(const QByteArray& t)
+    {
         sqlite3_bind_text64(stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
                             SQLITE_UTF8);
-        break;
     }
+};
+
+struct ResultTo
+{
+    sqlite3_context* ctx;
+    void null() { sqlite3_result_null(ctx); }
+    void integer(qint64 i) { sqlite3_result_int64(ctx, i); }
+    void real(double d) { sqlite3_result_double(ctx, d); }
+    void blob(const QByteArray& b)
+    {
+        sqlite3_result_blob64(ctx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+    }
+    void text(const QByteArray& t)
+    {
+        sqlite3_result_text64(ctx, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+};
+
+} // namespace
+
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    storeValue(v, BindTo{stmt, index});
+}
+
+void resultValue(sqlite3_context* ctx, const QVariant& v)
+{
+    storeValue(v, ResultTo{ctx});
+}
+
+QVariant valueOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
+    }
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_value_blob(v);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(v)));
+    }
+    default:
+        return QVariant();
     }
 }
 

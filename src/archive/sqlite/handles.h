@@ -9,7 +9,9 @@ class QVariant;
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace archive::sqlite {
 
@@ -31,5 +33,9 @@ DatabaseHandle openDatabase(const QString& path, int flags, QString* error);
 // Binds a value as the archive stores it: null, yes/no as -1/0, integers, doubles, dates as day
 // numbers, bytes as blobs, anything else as text.
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+// The same for the result of a registered function.
+void resultValue(sqlite3_context* ctx, const QVariant& value);
+// A stored value as the archive reads it: null, integer, double, text or bytes.
+QVariant valueOf(sqlite3_value* value);
 
 } // namespace archive::sqlite

@@ -30,23 +30,7 @@ struct ResetGuard
 
 QVariant cellValue(sqlite3_stmt* stmt, int c)
 {
-    sqlite3_value* v = sqlite3_column_value(stmt, c);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(v));
-    case SQLITE_TEXT: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
-    }
-    case SQLITE_BLOB: {
-        const void* p = sqlite3_value_blob(v);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(v)));
-    }
-    default:
-        return QVariant();
-    }
+    return valueOf(sqlite3_column_value(stmt, c));
 }
 
 // A column without a declared type (an expression) takes the kind of the values it holds.
@@ -100,6 +84,7 @@ SqliteConnection::SqliteConnection(const QString& path) : m_path(path)
             query(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         dialect::registerFunctions(db);
+        registerConversion(db);
         m_schemaVersion = prepare(QStringLiteral("PRAGMA schema_version"));
     } catch (const DbError& e) {
         if (m_notAnArchive)

@@ -7,7 +7,9 @@
 
 #include <QLocale>
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 namespace archive::sqlite {
@@ -164,56 +166,113 @@ TableDef readDefinition(SqliteConnection& db, const QString& table)
     return def;
 }
 
-// Restores foreign key enforcement however the rebuild ends.
-struct ForeignKeysOff
+// A connection setting changed for a while, set back however the rebuild ends.
+struct Switched
 {
     SqliteConnection& db;
-    explicit ForeignKeysOff(SqliteConnection& d) : db(d)
+    QString pragma;
+    QString after;
+    Switched(SqliteConnection& d, const QString& name, const QString& during, const QString& then)
+        : db(d), pragma(QStringLiteral("PRAGMA ") + name + QLatin1Char('=')), after(then)
     {
-        db.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        db.exec(pragma + during);
     }
-    ~ForeignKeysOff()
+    ~Switched()
     {
         try {
-            db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            db.exec(pragma + after);
         } catch (...) {
         }
     }
 };
 
+bool isNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Whether a column's name occurs in the definition of another column or in a table constraint: only
+// then can a check or a relation depend on its values. Errs towards yes.
+bool namedElsewhere(const TableDef& def, int column)
+{
+    const QString& name = def.columnNames[column];
+    for (QChar c : name)
+        if (isQuote(c) || c == QLatin1Char(']'))
+            return true;
+    for (int i = 0; i < def.columnDefs.size() + def.constraintDefs.size(); ++i) {
+        if (i == column)
+            continue;
+        const QString& text =
+            i < def.columnDefs.size() ? def.columnDefs[i] : def.constraintDefs[i - def.columnDefs.size()];
+        for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+            const qsizetype end = at + name.size();
+            if ((at == 0 || !isNamePart(text[at - 1])) && (end == text.size() || !isNamePart(text[end])))
+                return true;
+        }
+    }
+    return false;
+}
+
 using Converter = std::function<QVariant(const QVariant&)>;
 
-// Copies every row of from into to (same column list), converting one column when asked.
+// What the conversion function shares with the copy it runs in: the pointer is bound to the
+// statement, so that no other SQL can reach it.
+struct Conversion
+{
+    const Converter& convert;
+    std::exception_ptr refusal;
+};
+
+constexpr char kConversionPointer[] = "dv_conversion";
+constexpr char kConvertFunction[] = "dv_convert_column";
+
+void convertValue(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* c = static_cast<Conversion*>(sqlite3_value_pointer(argv[1], kConversionPointer));
+    if (!c) {
+        sqlite3_result_error(ctx, "dv_convert_column serves the rebuild of a table only", -1);
+        return;
+    }
+    try {
+        resultValue(ctx, c->convert(valueOf(argv[0])));
+    } catch (...) {
+        // The refusal names the value; SQLite's error only stops the copy.
+        c->refusal = std::current_exception();
+        sqlite3_result_error(ctx, "conversion refused", -1);
+    }
+}
+
+// Copies every row of from into to (same column list), converting one column when asked. The rows
+// stay inside SQLite: only the converted column's values pass through the conversion.
 void copyRows(SqliteConnection& db, const QString& from, const QString& to, const QStringList& cols,
               int convertColumn, const Converter& convert)
 {
-    QStringList q;
-    for (const QString& c : cols)
-        q << quoted(c);
-    const QString list = q.join(QLatin1Char(','));
+    QStringList names, values;
+    for (int i = 0; i < cols.size(); ++i) {
+        names << quoted(cols[i]);
+        values << (i == convertColumn ? QLatin1String(kConvertFunction) + QLatin1Char('(') + names.last() +
+                                            QStringLiteral(", ?1)")
+                                      : names.last());
+    }
+    const QString insert = QStringLiteral("INSERT INTO ") + quoted(to) + QStringLiteral(" (") +
+                           names.join(QLatin1Char(',')) + QStringLiteral(") SELECT ") +
+                           values.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + quoted(from);
     if (convertColumn < 0) {
-        db.exec(QStringLiteral("INSERT INTO ") + quoted(to) + QStringLiteral(" (") + list +
-                QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + quoted(from));
+        db.exec(insert);
         return;
     }
-    const RowSet rows = db.query(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + quoted(from));
-    QStringList marks;
-    for (int i = 0; i < cols.size(); ++i)
-        marks << QStringLiteral(":p%1").arg(i);
-    const QString insert = QStringLiteral("INSERT INTO ") + quoted(to) + QStringLiteral(" (") + list +
-                           QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    // One statement prepared for all rows: preparing it for each would cost more than the copy.
     const QByteArray text = insert.toUtf8();
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
     const StatementHandle stmt(raw);
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        for (int i = 0; i < cols.size(); ++i)
-            bindValue(raw, i + 1, i == convertColumn ? convert(rows.at(r, i)) : rows.at(r, i));
-        if (sqlite3_step(raw) != SQLITE_DONE)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
-        sqlite3_reset(raw);
+    Conversion conversion{convert, {}};
+    sqlite3_bind_pointer(raw, 1, &conversion, kConversionPointer, nullptr);
+    if (sqlite3_step(raw) != SQLITE_DONE) {
+        if (conversion.refusal)
+            std::rethrow_exception(conversion.refusal);
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
     }
 }
 
@@ -224,21 +283,34 @@ void rebuild(SqliteConnection& db, const TableDef& def, int convertColumn = -1, 
                                 "AND type IN ('index','trigger') AND sql IS NOT NULL"),
                  one(QStringLiteral("t"), def.name));
     const QString temp = QStringLiteral("dv_rebuild_") + def.name;
-    ForeignKeysOff fkOff(db);
+    // Where one column is converted and nothing else names it, the other values are copied as they
+    // are under the checks and relations they met before, and the conversion refuses what the new
+    // column's own check would: no check or relation can fail, and checking them would cost a third
+    // of the copy.
+    const bool cannotFail = convertColumn >= 0 && !namedElsewhere(def, convertColumn);
+    Switched fkOff(db, QStringLiteral("foreign_keys"), QStringLiteral("OFF"), QStringLiteral("ON"));
     Transaction sp(db);
     db.exec(def.createText(temp));
-    copyRows(db, def.name, temp, def.columnNames, convertColumn, convert);
+    {
+        std::optional<Switched> unchecked;
+        if (cannotFail)
+            unchecked.emplace(db, QStringLiteral("ignore_check_constraints"), QStringLiteral("ON"),
+                              QStringLiteral("OFF"));
+        copyRows(db, def.name, temp, def.columnNames, convertColumn, convert);
+    }
     db.exec(QStringLiteral("DROP TABLE ") + quoted(def.name));
     db.exec(QStringLiteral("ALTER TABLE ") + quoted(temp) + QStringLiteral(" RENAME TO ") + quoted(def.name));
     for (int r = 0; r < extras.rowCount(); ++r)
         db.exec(extras.at(r, 0).toString());
-    const RowSet broken =
-        db.query(QStringLiteral("PRAGMA foreign_key_check(") + quoted(def.name) + QLatin1Char(')'));
-    if (broken.rowCount() > 0)
-        throw DbError(
-            QStringLiteral("The change of table %1 would break a relation: %2 row(s) have no parent row.")
-                .arg(def.name)
-                .arg(broken.rowCount()));
+    if (!cannotFail) {
+        const RowSet broken =
+            db.query(QStringLiteral("PRAGMA foreign_key_check(") + quoted(def.name) + QLatin1Char(')'));
+        if (broken.rowCount() > 0)
+            throw DbError(
+                QStringLiteral("The change of table %1 would break a relation: %2 row(s) have no parent row.")
+                    .arg(def.name)
+                    .arg(broken.rowCount()));
+    }
     sp.commit();
 }
 
@@ -360,6 +432,15 @@ Converter converterFor(const QString& table, const QString& column, const QStrin
 }
 
 } // namespace
+
+void registerConversion(sqlite3* db)
+{
+    // Direct only: neither a trigger nor a view may call it.
+    if (sqlite3_create_function_v2(db, kConvertFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   convertValue, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("Cannot register the function %1: %2")
+                          .arg(QLatin1String(kConvertFunction), QString::fromUtf8(sqlite3_errmsg(db))));
+}
 
 QString columnDefinition(const QString& column, const QString& typeText)
 {

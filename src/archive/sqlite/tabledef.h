@@ -2,14 +2,20 @@
 
 // Table definition changes that SQLite has no statement for, carried out by rebuilding the table
 // inside a savepoint: the new definition is created under a temporary name, the rows are copied
-// (converted where a type changes), the old table is dropped and the new one renamed; indexes are
-// made again and the relations checked before anything is committed.
+// (converted where a type changes, inside SQLite), the old table is dropped and the new one renamed;
+// indexes are made again and the relations checked, where the change could break one, before
+// anything is committed.
 
 #include <QString>
+
+struct sqlite3;
 
 namespace archive::sqlite {
 
 class SqliteConnection;
+
+// The SQL function a type change converts the stored values with, once for each connection.
+void registerConversion(sqlite3* db);
 
 // The SQLite column definition for a column of the old dialect's type: VARCHAR(n) gets its length
 // check, BIT is never NULL and reads No when left out, other types are declared as written.
