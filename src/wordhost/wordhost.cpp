@@ -6,6 +6,7 @@
 #include "wordhost/macrotemplate/macrotemplate.h"
 #include "wordhost/office/office.h"
 #include "wordhost/packagecheck.h"
+#include "wordhost/wordformnames.h"
 #include "wordhost/zipreader.h"
 
 #include <QCoreApplication>
@@ -212,7 +213,14 @@ std::unique_ptr<office::Document> WordHost::makeFromTemplate(const QString& path
     office::LoadOptions options;
     options.asTemplate = true;
     options.trusted = true;
-    return officeForUse().loadFile(path, options);
+    std::unique_ptr<office::Document> doc = officeForUse().loadFile(path, options);
+    const std::optional<office::Format> format = office::formatFromFileName(path);
+    if (format && formnames::readsNames(*format)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            formnames::nameFromFile(*doc, file.readAll(), QDir::toNativeSeparators(path));
+    }
+    return doc;
 }
 
 // The document stays in the office until it is activated or stored: storing it and loading the
@@ -277,7 +285,7 @@ void WordHost::materialize()
         try {
             if (!madeIsAlive())
                 remake();
-            m_data = m_made->storeToBytes();
+            m_data = storeBytes(*m_made);
             break;
         } catch (const dv::Error&) {
             m_made.reset();
@@ -345,7 +353,7 @@ QByteArray WordHost::SaveToBytes()
         watchingOffice([&] {
             if (m_doc->type() == 1)
                 StoreTemplateFunctions();
-            m_data = m_doc->storeToBytes();
+            m_data = storeBytes(*m_doc);
             m_dataFormat = m_doc->format();
             m_madePath.clear();
             // The stored form is now the document's: nothing is left unsaved.
@@ -389,8 +397,28 @@ void WordHost::SaveAsWordFile(const QString& FileName, int Format)
         const office::Format family = office::formatFromFileName(FileName).value_or(m_doc->format());
         const office::Format format =
             Format == 1 ? office::templateFormat(family) : office::documentFormat(family);
-        m_doc->storeToFile(ResolvePath(FileName), format);
+        const QString path = ResolvePath(FileName);
+        if (!formnames::readsNames(format)) {
+            m_doc->storeToFile(path, format);
+            return;
+        }
+        const QByteArray bytes =
+            formnames::withNames(*m_doc, m_doc->storeToBytes(format), QDir::toNativeSeparators(path));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            throw dv::Error(QStringLiteral("The document could not be written to %1: %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+        }
     });
+}
+
+// The office's Word export drops form field names the document has: they are written back.
+QByteArray WordHost::storeBytes(const office::Document& doc) const
+{
+    QByteArray bytes = doc.storeToBytes();
+    if (formnames::readsNames(doc.format()))
+        bytes = formnames::withNames(doc, bytes, QStringLiteral("the document"));
+    return bytes;
 }
 
 void WordHost::SetTemplatePath(const QString& FileName)
@@ -422,6 +450,8 @@ void WordHost::ActivateDocument()
         office::LoadOptions options;
         options.trusted = true;
         m_doc = m_presenter->present(office, m_data, options, shown);
+        if (formnames::readsNames(m_doc->format()))
+            watchingOffice([&] { formnames::nameFromFile(*m_doc, m_data, QStringLiteral("the document")); });
     }
     m_shown = shown < stRunning ? stRunning : shown;
     connect(m_doc.get(), &office::Document::modifiedChanged, this,
@@ -491,7 +521,7 @@ void WordHost::closeRunning(bool keepContent)
         return;
     if (keepContent) {
         try {
-            m_data = m_doc->storeToBytes();
+            m_data = storeBytes(*m_doc);
             m_dataFormat = m_doc->format();
             m_madePath.clear();
         } catch (const dv::Error& e) {

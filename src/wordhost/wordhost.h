@@ -192,6 +192,7 @@ private:
     // is made again from its template when that office has ended.
     bool pendingMade() const { return m_data.isEmpty() && !m_madePath.isEmpty(); }
     std::unique_ptr<office::Document> makeFromTemplate(const QString& path);
+    QByteArray storeBytes(const office::Document& doc) const;
     void remake();
     bool madeIsAlive();
     // Gives a pending made document its bytes.

@@ -150,8 +150,8 @@ private slots:
         QCOMPARE(fields[4].entries, QStringList({"red", "green", "blue"}));
         QCOMPARE(fields[4].value, QStringLiteral("blue"));
         QCOMPARE(fields[5].name, QStringLiteral("Boxed"));
-        QVERIFY(fields[5].inTextBox);
-        QVERIFY(!fields[0].inTextBox);
+        QVERIFY(fields[5].inFrame);
+        QVERIFY(!fields[0].inFrame);
     }
 
     // Writers split instructions and nest fields in results; a field that never ends is none.

@@ -103,7 +103,7 @@ struct OpenField
     pugi::xml_node endRun;
     std::vector<pugi::xml_node> resultRuns;
     bool inResult = false;
-    bool inTextBox = false;
+    bool inFrame = false;
 };
 
 struct FoundField
@@ -114,7 +114,7 @@ struct FoundField
     pugi::xml_node separateRun;
     pugi::xml_node endRun;
     std::vector<pugi::xml_node> resultRuns;
-    bool inTextBox = false;
+    bool inFrame = false;
 };
 
 std::optional<WordFormField::Kind> kindOf(const OpenField& field)
@@ -149,7 +149,7 @@ public:
     }
 
 private:
-    void visit(const pugi::xml_node& node, bool inTextBox)
+    void visit(const pugi::xml_node& node, bool inFrame)
     {
         for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
@@ -157,34 +157,34 @@ private:
             if (is(c, "Fallback"))
                 continue;
             if (is(c, "r")) {
-                run(c, inTextBox);
+                run(c, inFrame);
                 continue;
             }
-            visit(c, inTextBox || is(c, "txbxContent"));
+            visit(c, inFrame || is(c, "txbxContent") || (is(c, "p") && child(child(c, "pPr"), "framePr")));
         }
     }
 
-    void run(const pugi::xml_node& r, bool inTextBox)
+    void run(const pugi::xml_node& r, bool inFrame)
     {
         bool marks = false;
         for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
             if (is(c, "fldChar")) {
                 marks = true;
-                fldChar(r, c, inTextBox);
+                fldChar(r, c, inFrame);
             } else if (is(c, "instrText")) {
                 marks = true;
                 if (!m_open.empty() && !m_open.back().inResult)
                     m_open.back().instruction += xml::text(c.child_value());
             } else if (c.first_child().type() == pugi::node_element && !is(c, "rPr")) {
                 // Drawings and alternatives hold text boxes with paragraphs of their own.
-                visit(c, inTextBox);
+                visit(c, inFrame);
             }
         }
         if (!marks && !m_open.empty() && m_open.back().inResult)
             m_open.back().resultRuns.push_back(r);
     }
 
-    void fldChar(const pugi::xml_node& r, const pugi::xml_node& mark, bool inTextBox)
+    void fldChar(const pugi::xml_node& r, const pugi::xml_node& mark, bool inFrame)
     {
         const QString type = xml::text(attributeByLocalName(mark, "fldCharType").value());
         if (type == QLatin1String("begin")) {
@@ -192,7 +192,7 @@ private:
             field.slot = m_slots.size();
             field.beginRun = r;
             field.ffData = child(mark, "ffData");
-            field.inTextBox = inTextBox;
+            field.inFrame = inFrame;
             m_slots.emplace_back();
             m_open.push_back(std::move(field));
         } else if (type == QLatin1String("separate")) {
@@ -206,8 +206,8 @@ private:
             OpenField field = std::move(m_open.back());
             m_open.pop_back();
             if (const auto kind = kindOf(field)) {
-                m_slots[field.slot] = FoundField{*kind, field.beginRun,   field.ffData,   field.separateRun,
-                                                 r,     field.resultRuns, field.inTextBox};
+                m_slots[field.slot] = FoundField{*kind, field.beginRun,   field.ffData, field.separateRun,
+                                                 r,     field.resultRuns, field.inFrame};
             }
         }
     }
@@ -257,7 +257,7 @@ WordFormField describe(const FoundField& found)
 {
     WordFormField field;
     field.kind = found.kind;
-    field.inTextBox = found.inTextBox;
+    field.inFrame = found.inFrame;
     field.name = val(child(found.ffData, "name"));
     switch (found.kind) {
     case WordFormField::Text:

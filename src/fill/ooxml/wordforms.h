@@ -29,9 +29,9 @@ struct WordFormField
     QString value;
     // A drop-down's entries.
     QStringList entries;
-    // In a text box (w:txbxContent): the office keeps such a field in a frame, outside the text
-    // its form field macros walk.
-    bool inTextBox = false;
+    // In a text box (w:txbxContent) or a framed paragraph (w:framePr): the office makes a frame of
+    // either, outside the text its form field macros walk.
+    bool inFrame = false;
 };
 
 // The form fields of the part (document.xml, a header, a footer) in document order.

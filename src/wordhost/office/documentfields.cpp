@@ -23,6 +23,7 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 
+#include <map>
 #include <vector>
 
 // XFormField is marked deprecated, yet it is the office's only interface to fieldmarks.
@@ -95,6 +96,45 @@ private:
     }
 
     QString m_name;
+};
+
+// Every fieldmark of the body and its tables by its name.
+class AllFinder
+{
+public:
+    std::map<QString, Reference<css::text::XFormField>> found;
+
+    void walk(const Reference<css::text::XText>& text)
+    {
+        const Reference<css::container::XEnumeration> paragraphs =
+            Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+        while (paragraphs->hasMoreElements()) {
+            const Any element = paragraphs->nextElement();
+            const Reference<css::text::XTextTable> table(element, UNO_QUERY);
+            if (table.is()) {
+                for (const rtl::OUString& cell : table->getCellNames())
+                    walk(Reference<css::text::XText>(table->getCellByName(cell), UNO_QUERY_THROW));
+                continue;
+            }
+            const Reference<css::container::XEnumerationAccess> paragraph(element, UNO_QUERY);
+            if (!paragraph.is())
+                continue;
+            const Reference<css::container::XEnumeration> portions = paragraph->createEnumeration();
+            while (portions->hasMoreElements()) {
+                const Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+                if (!portion.is())
+                    continue;
+                const QString type = toQ(portion->getPropertyValue("TextPortionType").get<rtl::OUString>());
+                if (type != QLatin1String("TextFieldStart") && type != QLatin1String("TextFieldStartEnd"))
+                    continue;
+                const Reference<css::text::XFormField> field(portion->getPropertyValue("Bookmark"),
+                                                             UNO_QUERY);
+                const Reference<css::container::XNamed> named(field, UNO_QUERY);
+                if (named.is())
+                    found.emplace(toQ(named->getName()), field);
+            }
+        }
+    }
 };
 
 QList<FormField> readFields(const Document::Private& d)
@@ -196,6 +236,47 @@ void Document::setFormFieldDateFormat(int index, const QString& format)
             params->replaceByName("DateFormat", Any(toOU(format)));
         else
             params->insertByName("DateFormat", Any(toOU(format)));
+    });
+}
+
+int Document::setFormFieldNames(const QList<std::pair<int, QString>>& names)
+{
+    if (names.isEmpty())
+        return 0;
+    return d->call(QStringLiteral("naming form fields"), [&] {
+        const QList<FormField> fields = readFields(*d);
+        AllFinder finder;
+        finder.walk(bodyText(d->model));
+        int renamed = 0;
+        for (const auto& [index, name] : names) {
+            if (index < 0 || index >= fields.size())
+                continue;
+            const auto found = finder.found.find(fields[index].fieldmarkName);
+            if (found == finder.found.end())
+                continue;
+            const Reference<css::text::XFormField>& field = found->second;
+            const rtl::OUString newName = toOU(name);
+            if (fields[index].type == FormFieldType::CheckBox) {
+                const Reference<css::container::XNameContainer> params = field->getParameters();
+                if (params->hasByName("Checkbox_Name"))
+                    params->replaceByName("Checkbox_Name", Any(newName));
+                else
+                    params->insertByName("Checkbox_Name", Any(newName));
+            }
+            const Reference<css::container::XNamed> named(field, UNO_QUERY_THROW);
+            if (named->getName() == newName || finder.found.count(name))
+                continue;
+            try {
+                named->setName(newName);
+            } catch (const css::uno::RuntimeException&) {
+                continue;
+            }
+            if (named->getName() == newName) {
+                finder.found.emplace(name, field);
+                ++renamed;
+            }
+        }
+        return renamed;
     });
 }
 
