@@ -78,6 +78,30 @@ QList<std::pair<int, int>> match(const QList<office::FormField>& office, const Q
     return pairs;
 }
 
+// Pairs (position in the loaded file, position in the stored one) of fields in frames, kind by
+// kind in document order, for kinds whose counts agree.
+QList<std::pair<int, int>> matchFrames(const QList<WordFormField>& loaded, const QList<WordFormField>& stored)
+{
+    QHash<int, QList<int>> loadedByKind, storedByKind;
+    for (int i = 0; i < loaded.size(); ++i) {
+        if (loaded[i].inFrame)
+            loadedByKind[loaded[i].kind].append(i);
+    }
+    for (int i = 0; i < stored.size(); ++i) {
+        if (stored[i].inFrame)
+            storedByKind[stored[i].kind].append(i);
+    }
+    QList<std::pair<int, int>> pairs;
+    for (auto it = storedByKind.cbegin(); it != storedByKind.cend(); ++it) {
+        const QList<int>& l = loadedByKind.value(it.key());
+        if (l.size() != it.value().size())
+            continue;
+        for (int k = 0; k < l.size(); ++k)
+            pairs.append({l[k], it.value()[k]});
+    }
+    return pairs;
+}
+
 void logRepeatedNames(const QList<WordFormField>& file, const QString& fileName)
 {
     QHash<QString, int> counts;
@@ -115,12 +139,13 @@ bool readsNames(office::Format format)
     return format == office::Format::Docx || format == office::Format::Dotx;
 }
 
-void nameFromFile(office::Document& doc, const QByteArray& file, const QString& fileName)
+QList<WordFormField> nameFromFile(office::Document& doc, const QByteArray& file, const QString& fileName)
 {
+    QList<WordFormField> fileFields;
     try {
-        const QList<WordFormField> fileFields = fill::ooxml::packageFormFields(file, fileName);
+        fileFields = fill::ooxml::packageFormFields(file, fileName);
         if (fileFields.isEmpty())
-            return;
+            return fileFields;
         logRepeatedNames(fileFields, fileName);
         const QList<office::FormField> officeFields = doc.formFields();
         QList<std::pair<int, QString>> names;
@@ -135,9 +160,11 @@ void nameFromFile(office::Document& doc, const QByteArray& file, const QString& 
     } catch (const dv::Error& e) {
         qCWarning(lcFilling).noquote() << "the Word names of the form fields:" << e.message();
     }
+    return fileFields;
 }
 
-QByteArray withNames(const office::Document& doc, const QByteArray& stored, const QString& fileName)
+QByteArray withNames(const office::Document& doc, const QByteArray& stored, const QString& fileName,
+                     const QList<WordFormField>& loaded)
 {
     try {
         const QList<WordFormField> fileFields = fill::ooxml::packageFormFields(stored, fileName);
@@ -147,6 +174,8 @@ QByteArray withNames(const office::Document& doc, const QByteArray& stored, cons
         QStringList names(fileFields.size());
         for (const auto& [o, f] : match(officeFields, fileFields, fileName))
             names[f] = wordName(officeFields[o].name);
+        for (const auto& [l, f] : matchFrames(loaded, fileFields))
+            names[f] = loaded[l].name;
         return fill::ooxml::withFormFieldNames(stored, names, fileName);
     } catch (const dv::Error& e) {
         qCWarning(lcFilling).noquote() << "writing the Word names of the form fields:" << e.message();

@@ -6,6 +6,7 @@
 // filling macros then find a field by its Word name), and writes them into w:ffData/w:name of the
 // bytes the office stored. Fields are matched kind by kind in document order.
 
+#include "fill/ooxml/wordforms.h"
 #include "wordhost/office/document.h"
 
 #include <QByteArray>
@@ -17,12 +18,16 @@ namespace wordhost::formnames {
 // Whether the format's files carry their form fields' names as XML (.docx, .dotx).
 bool readsNames(office::Format format);
 
-// The office's fields of the document named as the Word file's bytes name them. Logs, and
-// leaves the names, when the file cannot be read or its fields do not match the office's.
-void nameFromFile(office::Document& doc, const QByteArray& file, const QString& fileName);
+// The office's fields of the document named as the Word file's bytes name them; returns the
+// file's fields. Logs, and leaves the names, when the file cannot be read or its fields do not
+// match the office's.
+QList<fill::ooxml::WordFormField> nameFromFile(office::Document& doc, const QByteArray& file,
+                                               const QString& fileName);
 
 // The bytes the office stored for the document (.docx/.dotx), with its fields' names in the XML:
-// the office's names of them, without the suffixes it adds to names that repeat.
-QByteArray withNames(const office::Document& doc, const QByteArray& stored, const QString& fileName);
+// the office's names of them, without the suffixes it adds to names that repeat. The office shows
+// no fields of frames: those get the names of the frames' fields of the file it was loaded from.
+QByteArray withNames(const office::Document& doc, const QByteArray& stored, const QString& fileName,
+                     const QList<fill::ooxml::WordFormField>& loaded);
 
 } // namespace wordhost::formnames

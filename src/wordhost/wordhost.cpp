@@ -69,8 +69,7 @@ std::optional<office::Format> sniffFormat(const QByteArray& bytes)
 
 WordHost::WordHost(QObject* parent)
     : QObject(parent), m_programDir(withSlash(QCoreApplication::applicationDirPath())),
-      m_dataDir(dv::userDataFolder()),
-      m_dotFileName(QStringLiteral("MSWordOle.ott"))
+      m_dataDir(dv::userDataFolder()), m_dotFileName(QStringLiteral("MSWordOle.ott"))
 {
     updateMacroTemplatePath();
     m_calls.setLostCheck([this] { return officeLost(); });
@@ -218,7 +217,7 @@ std::unique_ptr<office::Document> WordHost::makeFromTemplate(const QString& path
     if (format && formnames::readsNames(*format)) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            formnames::nameFromFile(*doc, file.readAll(), QDir::toNativeSeparators(path));
+            m_wordFields = formnames::nameFromFile(*doc, file.readAll(), QDir::toNativeSeparators(path));
     }
     return doc;
 }
@@ -333,6 +332,7 @@ void WordHost::LoadFromBytes(const QByteArray& bytes)
     m_data = data;
     m_dataFormat = format;
     m_parked.clear();
+    m_wordFields.clear();
     Q_EMIT stateChanged(State());
 }
 
@@ -402,8 +402,8 @@ void WordHost::SaveAsWordFile(const QString& FileName, int Format)
             m_doc->storeToFile(path, format);
             return;
         }
-        const QByteArray bytes =
-            formnames::withNames(*m_doc, m_doc->storeToBytes(format), QDir::toNativeSeparators(path));
+        const QByteArray bytes = formnames::withNames(*m_doc, m_doc->storeToBytes(format),
+                                                      QDir::toNativeSeparators(path), m_wordFields);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
             throw dv::Error(QStringLiteral("The document could not be written to %1: %2")
@@ -417,7 +417,7 @@ QByteArray WordHost::storeBytes(const office::Document& doc) const
 {
     QByteArray bytes = doc.storeToBytes();
     if (formnames::readsNames(doc.format()))
-        bytes = formnames::withNames(doc, bytes, QStringLiteral("the document"));
+        bytes = formnames::withNames(doc, bytes, QStringLiteral("the document"), m_wordFields);
     return bytes;
 }
 
@@ -451,7 +451,9 @@ void WordHost::ActivateDocument()
         options.trusted = true;
         m_doc = m_presenter->present(office, m_data, options, shown);
         if (formnames::readsNames(m_doc->format()))
-            watchingOffice([&] { formnames::nameFromFile(*m_doc, m_data, QStringLiteral("the document")); });
+            watchingOffice([&] {
+                m_wordFields = formnames::nameFromFile(*m_doc, m_data, QStringLiteral("the document"));
+            });
     }
     m_shown = shown < stRunning ? stRunning : shown;
     connect(m_doc.get(), &office::Document::modifiedChanged, this,

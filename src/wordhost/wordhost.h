@@ -16,6 +16,7 @@
 
 #include "common/error.h"
 #include "common/stringlist.h"
+#include "fill/ooxml/wordforms.h"
 #include "wordhost/filling.h"
 #include "wordhost/macrocalls.h"
 #include "wordhost/presenter.h"
@@ -254,6 +255,8 @@ private:
     // How many form fields the document reported in this activation; -1 before it did.
     int m_reportedFormFields = -1;
     FillValues m_values;
+    // The form fields of the Word file the document was last loaded or made from.
+    QList<fill::ooxml::WordFormField> m_wordFields;
 
     MacroCalls m_calls;
     TemplateTiesReader m_ties;

@@ -45,7 +45,7 @@ QStringList namesOf(const QList<WordFormField>& fields)
 {
     QStringList names;
     for (const WordFormField& field : fields)
-        names.append(field.inFrame ? QStringLiteral("(frame)") : field.name);
+        names.append(field.name);
     return names;
 }
 
