@@ -92,20 +92,6 @@ bool onOff(const pugi::xml_node& node)
     return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("on");
 }
 
-// One complex field while the walk is inside it.
-struct OpenField
-{
-    std::size_t slot = 0;
-    pugi::xml_node beginRun;
-    pugi::xml_node ffData;
-    QString instruction;
-    pugi::xml_node separateRun;
-    pugi::xml_node endRun;
-    std::vector<pugi::xml_node> resultRuns;
-    bool inResult = false;
-    bool inFrame = false;
-};
-
 struct FoundField
 {
     WordFormField::Kind kind = WordFormField::Text;
@@ -117,9 +103,18 @@ struct FoundField
     bool inFrame = false;
 };
 
+// One complex field while the walk is inside it.
+struct OpenField
+{
+    std::size_t slot = 0;
+    FoundField found;
+    QString instruction;
+    bool inResult = false;
+};
+
 std::optional<WordFormField::Kind> kindOf(const OpenField& field)
 {
-    if (!field.ffData)
+    if (!field.found.ffData)
         return std::nullopt;
     const QString keyword = field.instruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
     if (keyword == QLatin1String("FORMTEXT"))
@@ -181,7 +176,7 @@ private:
             }
         }
         if (!marks && !m_open.empty() && m_open.back().inResult)
-            m_open.back().resultRuns.push_back(r);
+            m_open.back().found.resultRuns.push_back(r);
     }
 
     void fldChar(const pugi::xml_node& r, const pugi::xml_node& mark, bool inFrame)
@@ -190,15 +185,15 @@ private:
         if (type == QLatin1String("begin")) {
             OpenField field;
             field.slot = m_slots.size();
-            field.beginRun = r;
-            field.ffData = child(mark, "ffData");
-            field.inFrame = inFrame;
+            field.found.beginRun = r;
+            field.found.ffData = child(mark, "ffData");
+            field.found.inFrame = inFrame;
             m_slots.emplace_back();
             m_open.push_back(std::move(field));
         } else if (type == QLatin1String("separate")) {
             if (!m_open.empty() && !m_open.back().inResult) {
                 m_open.back().inResult = true;
-                m_open.back().separateRun = r;
+                m_open.back().found.separateRun = r;
             }
         } else if (type == QLatin1String("end")) {
             if (m_open.empty())
@@ -206,8 +201,9 @@ private:
             OpenField field = std::move(m_open.back());
             m_open.pop_back();
             if (const auto kind = kindOf(field)) {
-                m_slots[field.slot] = FoundField{*kind, field.beginRun,   field.ffData, field.separateRun,
-                                                 r,     field.resultRuns, field.inFrame};
+                field.found.kind = *kind;
+                field.found.endRun = r;
+                m_slots[field.slot] = std::move(field.found);
             }
         }
     }

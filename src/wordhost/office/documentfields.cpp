@@ -269,6 +269,7 @@ int Document::setFormFieldNames(const QList<std::pair<int, QString>>& names)
             try {
                 named->setName(newName);
             } catch (const css::uno::RuntimeException&) {
+                // Another mark holds the name.
                 continue;
             }
             if (named->getName() == newName) {

@@ -36,6 +36,54 @@ QByteArray asTemplate(const QByteArray& docx, const QByteArray& entries)
     return writer.finish();
 }
 
+// A Word template of the body's paragraphs, as small as the office reads it.
+QByteArray wordTemplate(const QByteArray& body)
+{
+    fill::PackageWriter writer;
+    writer.add(QStringLiteral("[Content_Types].xml"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+               "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" "
+               "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+               "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+               "vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml\"/></Types>");
+    writer.add(QStringLiteral("_rels/.rels"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+               "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+    writer.add(
+        QStringLiteral("word/document.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+            body + "</w:body></w:document>");
+    return writer.finish();
+}
+
+QByteArray formField(const QByteArray& name, const QByteArray& data, const QByteArray& instruction,
+                     const QByteArray& result = {})
+{
+    static int bookmarks = 0;
+    const QByteArray id = QByteArray::number(++bookmarks);
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + name +
+           ": </w:t></w:r>"
+           "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"" +
+           name + "\"/><w:enabled/>" + data + "</w:ffData></w:fldChar></w:r><w:bookmarkStart w:id=\"" + id +
+           "\" w:name=\"" + name +
+           "\"/>"
+           "<w:r><w:instrText xml:space=\"preserve\"> " +
+           instruction +
+           " </w:instrText></w:r>"
+           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+           result + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:bookmarkEnd w:id=\"" + id + "\"/></w:p>";
+}
+
+QByteArray checkBox(const QByteArray& name)
+{
+    return formField(name, "<w:checkBox><w:sizeAuto/><w:default w:val=\"0\"/></w:checkBox>", "FORMCHECKBOX");
+}
+
 QList<WordFormField> fieldsOf(const QByteArray& stored)
 {
     return fill::ooxml::packageFormFields(stored, QStringLiteral("stored.docx"));
@@ -64,26 +112,28 @@ class TestHostWordForms : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("dorvalis.*.debug=false"));
+        f.start();
+    }
     void cleanupTestCase() { f.stop(); }
 
+    void formFieldsKeepNames();
     void realFormFieldsKeepNames_data();
     void realFormFieldsKeepNames();
     void realDocFormFields();
 
 private:
     QByteArray filled(wordhost::WordHost& host, const QStringList& lines);
+    // A document made from the template, filled by the first lines, stored, reopened, filled by the
+    // second lines: its fields' names and values in the stored bytes after each fill.
+    void roundTrip(const QString& templateName, const QByteArray& templateBytes, const QStringList& first,
+                   const QStringList& firstValues, const QStringList& second,
+                   const QStringList& secondValues);
 
     HostFixture f;
 };
-
-void TestHostWordForms::initTestCase()
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("dorvalis.*.debug=false"));
-    if (!QFileInfo::exists(real(QStringLiteral("README.md"))))
-        QSKIP("the real-world fixtures are not here");
-    f.start();
-}
 
 // The host holds the document; the owner answers the lines; the stored bytes come back.
 QByteArray TestHostWordForms::filled(wordhost::WordHost& host, const QStringList& lines)
@@ -97,6 +147,51 @@ QByteArray TestHostWordForms::filled(wordhost::WordHost& host, const QStringList
     const QByteArray stored = host.SaveToBytes();
     host.CloseDocument();
     return stored;
+}
+
+void TestHostWordForms::roundTrip(const QString& templateName, const QByteArray& templateBytes,
+                                  const QStringList& first, const QStringList& firstValues,
+                                  const QStringList& second, const QStringList& secondValues)
+{
+    const QString templatePath = f.path(templateName);
+    {
+        QFile out(templatePath);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(templateBytes);
+    }
+    const QStringList names = namesOf(fieldsOf(templateBytes));
+
+    const auto host = f.host();
+    host->NewFromTemplate(templatePath);
+    host->SetTemplatePath(templatePath);
+    const QByteArray stored = filled(*host, first);
+    QCOMPARE(host->storedFormat(), office::Format::Docx);
+    QList<WordFormField> fields = fieldsOf(stored);
+    QCOMPARE(namesOf(fields), names);
+    QCOMPARE(valuesOf(fields), firstValues);
+
+    // Reopened from the stored bytes, as the documents tab does, and filled again.
+    const auto again = f.host();
+    again->LoadFromBytes(stored);
+    again->SetTemplatePath(templatePath);
+    fields = fieldsOf(filled(*again, second));
+    QCOMPARE(namesOf(fields), names);
+    QCOMPARE(valuesOf(fields), secondValues);
+}
+
+// The office names check boxes and drop-downs of .docx files by itself and stores those names.
+void TestHostWordForms::formFieldsKeepNames()
+{
+    const QByteArray body = formField("Name", "<w:textInput/>", "FORMTEXT", "<w:r><w:t>nobody</w:t></w:r>") +
+                            checkBox("Agree") + checkBox("Agree") +
+                            formField("Color",
+                                      "<w:ddList><w:listEntry w:val=\"red\"/><w:listEntry w:val=\"green\"/>"
+                                      "<w:listEntry w:val=\"blue\"/></w:ddList>",
+                                      "FORMDROPDOWN") +
+                            checkBox("Other");
+    roundTrip(QStringLiteral("small.dotx"), wordTemplate(body), {"Name=Jane", "Agree=1", "Color=green"},
+              {"Jane", "1", "0", "green", "0"}, {"Agree=0", "Other=true", "Color=blue"},
+              {"Jane", "0", "0", "blue", "1"});
 }
 
 void TestHostWordForms::realFormFieldsKeepNames_data()
@@ -126,32 +221,14 @@ void TestHostWordForms::realFormFieldsKeepNames()
     QFETCH(QStringList, firstValues);
     QFETCH(QStringList, second);
     QFETCH(QStringList, secondValues);
-    const QByteArray original = officetest::readFile(real(file));
-    const QString templatePath = f.path(QFileInfo(file).completeBaseName() + QStringLiteral(".dotx"));
-    {
-        QFile out(templatePath);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(asTemplate(original, "<w:listEntry w:val=\"riri\"/><w:listEntry w:val=\"fifi\"/>"
-                                       "<w:listEntry w:val=\"loulou\"/>"));
-    }
-    const QStringList names = namesOf(fieldsOf(original));
-
-    const auto host = f.host();
-    host->NewFromTemplate(templatePath);
-    host->SetTemplatePath(templatePath);
-    const QByteArray stored = filled(*host, first);
-    QCOMPARE(host->storedFormat(), office::Format::Docx);
-    QList<WordFormField> fields = fieldsOf(stored);
-    QCOMPARE(namesOf(fields), names);
-    QCOMPARE(valuesOf(fields), firstValues);
-
-    // Reopened from the stored bytes, as the documents tab does, and filled again.
-    const auto again = f.host();
-    again->LoadFromBytes(stored);
-    again->SetTemplatePath(templatePath);
-    fields = fieldsOf(filled(*again, second));
-    QCOMPARE(namesOf(fields), names);
-    QCOMPARE(valuesOf(fields), secondValues);
+    const QString path = real(file);
+    if (!QFileInfo::exists(path))
+        QSKIP("the real-world fixtures are not here");
+    roundTrip(QFileInfo(file).completeBaseName() + QStringLiteral(".dotx"),
+              asTemplate(officetest::readFile(path),
+                         "<w:listEntry w:val=\"riri\"/><w:listEntry w:val=\"fifi\"/>"
+                         "<w:listEntry w:val=\"loulou\"/>"),
+              first, firstValues, second, secondValues);
 }
 
 // A binary Word form: its check boxes and text fields are set by their Word names while the
