@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace wordhost::formnames {
 
@@ -102,6 +103,24 @@ QList<std::pair<int, int>> matchFrames(const QList<WordFormField>& loaded, const
     return pairs;
 }
 
+// The check boxes and drop-downs outside frames.
+QList<WordFormField> choiceFields(const QList<WordFormField>& fields)
+{
+    QList<WordFormField> kept;
+    for (const WordFormField& field : fields) {
+        if (!field.inFrame && field.kind != WordFormField::Text)
+            kept.append(field);
+    }
+    return kept;
+}
+
+bool sameNames(const QList<WordFormField>& a, const QList<WordFormField>& b)
+{
+    return std::equal(
+        a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+        [](const WordFormField& x, const WordFormField& y) { return x.kind == y.kind && x.name == y.name; });
+}
+
 void logRepeatedNames(const QList<WordFormField>& file, const QString& fileName)
 {
     QHash<QString, int> counts;
@@ -147,14 +166,19 @@ QList<WordFormField> nameFromFile(office::Document& doc, const QByteArray& file,
         if (fileFields.isEmpty())
             return fileFields;
         logRepeatedNames(fileFields, fileName);
+        // The office names text fields as Word does.
+        if (std::none_of(fileFields.cbegin(), fileFields.cend(), [](const WordFormField& field) {
+                return field.kind != WordFormField::Text && !field.name.isEmpty();
+            }))
+            return fileFields;
         const QList<office::FormField> officeFields = doc.formFields();
-        QList<std::pair<int, QString>> names;
+        QList<std::pair<office::FormField, QString>> names;
         for (const auto& [o, f] : match(officeFields, fileFields, fileName)) {
             const QString& name = fileFields[f].name;
             // Text fields keep their names; a repeated one the office numbers is found by its first.
             if (!name.isEmpty() && officeFields[o].type != office::FormFieldType::Text &&
                 officeFields[o].name != name)
-                names.append({o, name});
+                names.append({officeFields[o], name});
         }
         doc.setFormFieldNames(names);
     } catch (const dv::Error& e) {
@@ -170,10 +194,21 @@ QByteArray withNames(const office::Document& doc, const QByteArray& stored, cons
         const QList<WordFormField> fileFields = fill::ooxml::packageFormFields(stored, fileName);
         if (fileFields.isEmpty())
             return stored;
-        const QList<office::FormField> officeFields = doc.formFields();
         QStringList names(fileFields.size());
-        for (const auto& [o, f] : match(officeFields, fileFields, fileName))
-            names[f] = wordName(officeFields[o].name);
+        // The export writes a text field's name as the office has it.
+        for (int f = 0; f < fileFields.size(); ++f) {
+            if (fileFields[f].kind == WordFormField::Text)
+                names[f] = wordName(fileFields[f].name);
+        }
+        // Check boxes and drop-downs the office could not name as loaded (their names repeat)
+        // come out without their names: only the office knows them then.
+        if (!sameNames(choiceFields(fileFields), choiceFields(loaded))) {
+            const QList<office::FormField> officeFields = doc.formFields();
+            for (const auto& [o, f] : match(officeFields, fileFields, fileName)) {
+                if (fileFields[f].kind != WordFormField::Text)
+                    names[f] = officeFields[o].name;
+            }
+        }
         for (const auto& [l, f] : matchFrames(loaded, fileFields))
             names[f] = loaded[l].name;
         return fill::ooxml::withFormFieldNames(stored, names, fileName);
