@@ -79,46 +79,31 @@ QList<std::pair<int, int>> match(const QList<office::FormField>& office, const Q
     return pairs;
 }
 
-// Pairs (position in the loaded file, position in the stored one) of fields in frames, kind by
-// kind in document order, for kinds whose counts agree.
-QList<std::pair<int, int>> matchFrames(const QList<WordFormField>& loaded, const QList<WordFormField>& stored)
+// Pairs (position in the loaded file, position in the stored one) of fields of one kind, in
+// frames or not, in document order, for groups whose counts agree; the stored positions of the
+// other groups go to unmatched.
+QList<std::pair<int, int>> matchLoaded(const QList<WordFormField>& loaded, const QList<WordFormField>& stored,
+                                       QList<int>& unmatched)
 {
-    QHash<int, QList<int>> loadedByKind, storedByKind;
-    for (int i = 0; i < loaded.size(); ++i) {
-        if (loaded[i].inFrame)
-            loadedByKind[loaded[i].kind].append(i);
-    }
-    for (int i = 0; i < stored.size(); ++i) {
-        if (stored[i].inFrame)
-            storedByKind[stored[i].kind].append(i);
-    }
+    const auto group = [](const WordFormField& field) {
+        return int(field.kind) * 2 + (field.inFrame ? 1 : 0);
+    };
+    QHash<int, QList<int>> loadedByGroup, storedByGroup;
+    for (int i = 0; i < loaded.size(); ++i)
+        loadedByGroup[group(loaded[i])].append(i);
+    for (int i = 0; i < stored.size(); ++i)
+        storedByGroup[group(stored[i])].append(i);
     QList<std::pair<int, int>> pairs;
-    for (auto it = storedByKind.cbegin(); it != storedByKind.cend(); ++it) {
-        const QList<int>& l = loadedByKind.value(it.key());
-        if (l.size() != it.value().size())
+    for (auto it = storedByGroup.cbegin(); it != storedByGroup.cend(); ++it) {
+        const QList<int>& l = loadedByGroup.value(it.key());
+        if (l.size() != it.value().size()) {
+            unmatched += it.value();
             continue;
+        }
         for (int k = 0; k < l.size(); ++k)
             pairs.append({l[k], it.value()[k]});
     }
     return pairs;
-}
-
-// The check boxes and drop-downs outside frames.
-QList<WordFormField> choiceFields(const QList<WordFormField>& fields)
-{
-    QList<WordFormField> kept;
-    for (const WordFormField& field : fields) {
-        if (!field.inFrame && field.kind != WordFormField::Text)
-            kept.append(field);
-    }
-    return kept;
-}
-
-bool sameNames(const QList<WordFormField>& a, const QList<WordFormField>& b)
-{
-    return std::equal(
-        a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-        [](const WordFormField& x, const WordFormField& y) { return x.kind == y.kind && x.name == y.name; });
 }
 
 void logRepeatedNames(const QList<WordFormField>& file, const QString& fileName)
@@ -197,20 +182,26 @@ QByteArray withNames(const office::Document& doc, const QByteArray& stored, cons
         QStringList names(fileFields.size());
         // The export writes a text field's name as the office has it.
         for (int f = 0; f < fileFields.size(); ++f) {
-            if (fileFields[f].kind == WordFormField::Text)
+            if (fileFields[f].kind == WordFormField::Text && !fileFields[f].inFrame)
                 names[f] = wordName(fileFields[f].name);
         }
-        // Check boxes and drop-downs the office could not name as loaded (their names repeat)
-        // come out without their names: only the office knows them then.
-        if (!sameNames(choiceFields(fileFields), choiceFields(loaded))) {
+        // Check boxes, drop-downs and fields in frames it writes as it could name them: as loaded
+        // while the document has as many of them, else as the office names them now.
+        QList<int> unmatched;
+        for (const auto& [l, f] : matchLoaded(loaded, fileFields, unmatched)) {
+            if (fileFields[f].kind != WordFormField::Text || fileFields[f].inFrame)
+                names[f] = loaded[l].name;
+        }
+        const bool asOffice = std::any_of(unmatched.cbegin(), unmatched.cend(), [&](int f) {
+            return fileFields[f].kind != WordFormField::Text && !fileFields[f].inFrame;
+        });
+        if (asOffice) {
             const QList<office::FormField> officeFields = doc.formFields();
             for (const auto& [o, f] : match(officeFields, fileFields, fileName)) {
-                if (fileFields[f].kind != WordFormField::Text)
+                if (fileFields[f].kind != WordFormField::Text && unmatched.contains(f))
                     names[f] = officeFields[o].name;
             }
         }
-        for (const auto& [l, f] : matchFrames(loaded, fileFields))
-            names[f] = loaded[l].name;
         return fill::ooxml::withFormFieldNames(stored, names, fileName);
     } catch (const dv::Error& e) {
         qCWarning(lcFilling).noquote() << "writing the Word names of the form fields:" << e.message();

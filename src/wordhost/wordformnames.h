@@ -25,8 +25,9 @@ QList<fill::ooxml::WordFormField> nameFromFile(office::Document& doc, const QByt
                                                const QString& fileName);
 
 // The bytes the office stored for the document (.docx/.dotx), with its fields' names in the XML:
-// the office's names of them, without the suffixes it adds to names that repeat. The office shows
-// no fields of frames: those get the names of the frames' fields of the file it was loaded from.
+// text fields as the office names them, without the suffixes it adds to names that repeat; check
+// boxes, drop-downs and the fields of frames (which the office shows nowhere) as in the file it
+// was loaded from (loaded), or as the office names them when their number changed since.
 QByteArray withNames(const office::Document& doc, const QByteArray& stored, const QString& fileName,
                      const QList<fill::ooxml::WordFormField>& loaded);
 

@@ -182,16 +182,15 @@ void TestHostWordForms::roundTrip(const QString& templateName, const QByteArray&
 // The office names check boxes and drop-downs of .docx files by itself and stores those names.
 void TestHostWordForms::formFieldsKeepNames()
 {
+    const QByteArray colors = "<w:ddList><w:listEntry w:val=\"red\"/><w:listEntry w:val=\"green\"/>"
+                              "<w:listEntry w:val=\"blue\"/></w:ddList>";
     const QByteArray body = formField("Name", "<w:textInput/>", "FORMTEXT", "<w:r><w:t>nobody</w:t></w:r>") +
                             checkBox("Agree") + checkBox("Agree") +
-                            formField("Color",
-                                      "<w:ddList><w:listEntry w:val=\"red\"/><w:listEntry w:val=\"green\"/>"
-                                      "<w:listEntry w:val=\"blue\"/></w:ddList>",
-                                      "FORMDROPDOWN") +
-                            checkBox("Other");
+                            formField("Color", colors, "FORMDROPDOWN") + checkBox("Other") +
+                            formField("Color", colors, "FORMDROPDOWN");
     roundTrip(QStringLiteral("small.dotx"), wordTemplate(body), {"Name=Jane", "Agree=1", "Color=green"},
-              {"Jane", "1", "0", "green", "0"}, {"Agree=0", "Other=true", "Color=blue"},
-              {"Jane", "0", "0", "blue", "1"});
+              {"Jane", "1", "0", "green", "0", "red"}, {"Agree=0", "Other=true", "Color=blue"},
+              {"Jane", "0", "0", "blue", "1", "red"});
 }
 
 void TestHostWordForms::realFormFieldsKeepNames_data()
