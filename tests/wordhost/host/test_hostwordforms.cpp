@@ -188,6 +188,16 @@ void TestHostWordForms::formFieldsKeepNames()
                             checkBox("Agree") + checkBox("Agree") +
                             formField("Color", colors, "FORMDROPDOWN") + checkBox("Other") +
                             formField("Color", colors, "FORMDROPDOWN");
+    // Said once for the template the document is made from, once for the stored document.
+    for (int i = 0; i < 2; ++i) {
+        for (const char* name : {"Agree", "Color"}) {
+            QTest::ignoreMessage(
+                QtInfoMsg,
+                QRegularExpression(QStringLiteral("form field name %1 stands 2 times in .*: a value for "
+                                                  "it sets the first")
+                                       .arg(QLatin1String(name))));
+        }
+    }
     roundTrip(QStringLiteral("small.dotx"), wordTemplate(body), {"Name=Jane", "Agree=1", "Color=green"},
               {"Jane", "1", "0", "green", "0", "red"}, {"Agree=0", "Other=true", "Color=blue"},
               {"Jane", "0", "0", "blue", "1", "red"});
