@@ -6,6 +6,7 @@
 #include "wordhost/macrotemplate/macrotemplate.h"
 #include "wordhost/office/office.h"
 #include "wordhost/packagecheck.h"
+#include "wordhost/wordformnames.h"
 #include "wordhost/zipreader.h"
 
 #include <QCoreApplication>
@@ -68,8 +69,7 @@ std::optional<office::Format> sniffFormat(const QByteArray& bytes)
 
 WordHost::WordHost(QObject* parent)
     : QObject(parent), m_programDir(withSlash(QCoreApplication::applicationDirPath())),
-      m_dataDir(dv::userDataFolder()),
-      m_dotFileName(QStringLiteral("MSWordOle.ott"))
+      m_dataDir(dv::userDataFolder()), m_dotFileName(QStringLiteral("MSWordOle.ott"))
 {
     updateMacroTemplatePath();
     m_calls.setLostCheck([this] { return officeLost(); });
@@ -212,7 +212,14 @@ std::unique_ptr<office::Document> WordHost::makeFromTemplate(const QString& path
     office::LoadOptions options;
     options.asTemplate = true;
     options.trusted = true;
-    return officeForUse().loadFile(path, options);
+    std::unique_ptr<office::Document> doc = officeForUse().loadFile(path, options);
+    const std::optional<office::Format> format = office::formatFromFileName(path);
+    if (format && formnames::readsNames(*format)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            m_wordFields = formnames::nameFromFile(*doc, file.readAll(), QDir::toNativeSeparators(path));
+    }
+    return doc;
 }
 
 // The document stays in the office until it is activated or stored: storing it and loading the
@@ -282,7 +289,7 @@ void WordHost::materialize()
         try {
             if (!madeIsAlive())
                 remake();
-            m_data = m_made->storeToBytes();
+            m_data = storeBytes(*m_made);
             break;
         } catch (const dv::Error&) {
             m_made.reset();
@@ -330,6 +337,7 @@ void WordHost::LoadFromBytes(const QByteArray& bytes)
     m_data = data;
     m_dataFormat = format;
     m_parked.clear();
+    m_wordFields.clear();
     Q_EMIT stateChanged(State());
 }
 
@@ -350,7 +358,7 @@ QByteArray WordHost::SaveToBytes()
         watchingOffice([&] {
             if (m_doc->type() == 1)
                 StoreTemplateFunctions();
-            m_data = m_doc->storeToBytes();
+            m_data = storeBytes(*m_doc);
             m_dataFormat = m_doc->format();
             m_madePath.clear();
             // The stored form is now the document's: nothing is left unsaved.
@@ -394,8 +402,28 @@ void WordHost::SaveAsWordFile(const QString& FileName, int Format)
         const office::Format family = office::formatFromFileName(FileName).value_or(m_doc->format());
         const office::Format format =
             Format == 1 ? office::templateFormat(family) : office::documentFormat(family);
-        m_doc->storeToFile(ResolvePath(FileName), format);
+        const QString path = ResolvePath(FileName);
+        if (!formnames::readsNames(format)) {
+            m_doc->storeToFile(path, format);
+            return;
+        }
+        const QByteArray bytes = formnames::withNames(*m_doc, m_doc->storeToBytes(format),
+                                                      QDir::toNativeSeparators(path), m_wordFields);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            throw dv::Error(QStringLiteral("The document could not be written to %1: %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+        }
     });
+}
+
+// The office's Word export drops form field names the document has: they are written back.
+QByteArray WordHost::storeBytes(const office::Document& doc) const
+{
+    QByteArray bytes = doc.storeToBytes();
+    if (formnames::readsNames(doc.format()))
+        bytes = formnames::withNames(doc, bytes, QStringLiteral("the document"), m_wordFields);
+    return bytes;
 }
 
 void WordHost::SetTemplatePath(const QString& FileName)
@@ -427,6 +455,10 @@ void WordHost::ActivateDocument()
         office::LoadOptions options;
         options.trusted = true;
         m_doc = m_presenter->present(office, m_data, options, shown);
+        if (formnames::readsNames(m_doc->format()))
+            watchingOffice([&] {
+                m_wordFields = formnames::nameFromFile(*m_doc, m_data, QStringLiteral("the document"));
+            });
     }
     m_shown = shown < stRunning ? stRunning : shown;
     connect(m_doc.get(), &office::Document::modifiedChanged, this,
@@ -496,7 +528,7 @@ void WordHost::closeRunning(bool keepContent)
         return;
     if (keepContent) {
         try {
-            m_data = m_doc->storeToBytes();
+            m_data = storeBytes(*m_doc);
             m_dataFormat = m_doc->format();
             m_madePath.clear();
         } catch (const dv::Error& e) {

@@ -16,6 +16,7 @@
 
 #include "common/error.h"
 #include "common/stringlist.h"
+#include "fill/ooxml/wordforms.h"
 #include "wordhost/filling.h"
 #include "wordhost/macrocalls.h"
 #include "wordhost/presenter.h"
@@ -195,6 +196,7 @@ private:
     // is made again from its template when that office has ended.
     bool pendingMade() const { return m_data.isEmpty() && !m_madePath.isEmpty(); }
     std::unique_ptr<office::Document> makeFromTemplate(const QString& path);
+    QByteArray storeBytes(const office::Document& doc) const;
     void remake();
     bool madeIsAlive();
     // Gives a pending made document its bytes.
@@ -256,6 +258,8 @@ private:
     // How many form fields the document reported in this activation; -1 before it did.
     int m_reportedFormFields = -1;
     FillValues m_values;
+    // The form fields of the Word file the document was last loaded or made from.
+    QList<fill::ooxml::WordFormField> m_wordFields;
 
     MacroCalls m_calls;
     TemplateTiesReader m_ties;

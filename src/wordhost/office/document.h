@@ -114,6 +114,11 @@ public:
     void setFormFieldResult(int index, const QString& text);
     void setFormFieldChecked(int index, bool checked);
     void setFormFieldDateFormat(int index, const QString& format);
+    // Gives fields (as formFields() reported them) the names Word knows them by: the
+    // fieldmark's name, which the office's Word export writes, and for a check box also its name
+    // parameter. The office keeps mark names unique: a name that another mark holds already
+    // reaches a check box's parameter only. Returns how many fieldmarks were renamed.
+    int setFormFieldNames(const QList<std::pair<FormField, QString>>& names);
 
     // The document's Basic libraries. Word macros come in as a library named after their VBA
     // project, as commented-out source (never to run).

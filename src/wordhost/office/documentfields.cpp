@@ -10,6 +10,7 @@
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -22,7 +23,11 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 // XFormField is marked deprecated, yet it is the office's only interface to fieldmarks.
@@ -95,6 +100,75 @@ private:
     }
 
     QString m_name;
+};
+
+// Every fieldmark of the body and its tables by its name.
+class AllFinder
+{
+public:
+    std::map<QString, Reference<css::text::XFormField>> found;
+
+    // The character that stands for a check box or a drop-down is found in one call, its portions
+    // read in a few; a walk over every portion costs seconds for a form with tables. The search
+    // does not see hidden sections and tracked changes not shown, nor text fields: a field it
+    // missed is found by walk().
+    void search(const Reference<css::frame::XModel>& model)
+    {
+        const Reference<css::util::XSearchable> searchable(model, UNO_QUERY_THROW);
+        const Reference<css::util::XSearchDescriptor> descriptor = searchable->createSearchDescriptor();
+        descriptor->setSearchString("\\x{0006}");
+        Reference<css::beans::XPropertySet>(descriptor, UNO_QUERY_THROW)
+            ->setPropertyValue("SearchRegularExpression", Any(true));
+        const Reference<css::container::XIndexAccess> places = searchable->findAll(descriptor);
+        for (sal_Int32 i = 0; places.is() && i < places->getCount(); ++i) {
+            const Reference<css::container::XEnumerationAccess> place(places->getByIndex(i), UNO_QUERY);
+            if (!place.is())
+                continue;
+            const Reference<css::container::XEnumeration> paragraphs = place->createEnumeration();
+            if (paragraphs->hasMoreElements()) {
+                const Reference<css::container::XEnumerationAccess> paragraph(paragraphs->nextElement(),
+                                                                              UNO_QUERY);
+                if (paragraph.is())
+                    addPortions(paragraph);
+            }
+        }
+    }
+
+    void walk(const Reference<css::text::XText>& text)
+    {
+        const Reference<css::container::XEnumeration> paragraphs =
+            Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+        while (paragraphs->hasMoreElements()) {
+            const Any element = paragraphs->nextElement();
+            const Reference<css::text::XTextTable> table(element, UNO_QUERY);
+            if (table.is()) {
+                for (const rtl::OUString& cell : table->getCellNames())
+                    walk(Reference<css::text::XText>(table->getCellByName(cell), UNO_QUERY_THROW));
+                continue;
+            }
+            const Reference<css::container::XEnumerationAccess> paragraph(element, UNO_QUERY);
+            if (paragraph.is())
+                addPortions(paragraph);
+        }
+    }
+
+private:
+    void addPortions(const Reference<css::container::XEnumerationAccess>& paragraph)
+    {
+        const Reference<css::container::XEnumeration> portions = paragraph->createEnumeration();
+        while (portions->hasMoreElements()) {
+            const Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+            if (!portion.is())
+                continue;
+            const QString type = toQ(portion->getPropertyValue("TextPortionType").get<rtl::OUString>());
+            if (type != QLatin1String("TextFieldStart") && type != QLatin1String("TextFieldStartEnd"))
+                continue;
+            const Reference<css::text::XFormField> field(portion->getPropertyValue("Bookmark"), UNO_QUERY);
+            const Reference<css::container::XNamed> named(field, UNO_QUERY);
+            if (named.is())
+                found.emplace(toQ(named->getName()), field);
+        }
+    }
 };
 
 QList<FormField> readFields(const Document::Private& d)
@@ -196,6 +270,49 @@ void Document::setFormFieldDateFormat(int index, const QString& format)
             params->replaceByName("DateFormat", Any(toOU(format)));
         else
             params->insertByName("DateFormat", Any(toOU(format)));
+    });
+}
+
+int Document::setFormFieldNames(const QList<std::pair<FormField, QString>>& names)
+{
+    if (names.isEmpty())
+        return 0;
+    return d->call(QStringLiteral("naming form fields"), [&] {
+        AllFinder finder;
+        finder.search(d->model);
+        if (std::any_of(names.cbegin(), names.cend(), [&](const std::pair<FormField, QString>& n) {
+                return !finder.found.count(n.first.fieldmarkName);
+            }))
+            finder.walk(bodyText(d->model));
+        int renamed = 0;
+        for (const auto& [info, name] : names) {
+            const auto found = finder.found.find(info.fieldmarkName);
+            if (found == finder.found.end())
+                continue;
+            const Reference<css::text::XFormField> field = found->second;
+            const rtl::OUString newName = toOU(name);
+            if (info.type == FormFieldType::CheckBox) {
+                const Reference<css::container::XNameContainer> params = field->getParameters();
+                if (params->hasByName("Checkbox_Name"))
+                    params->replaceByName("Checkbox_Name", Any(newName));
+                else
+                    params->insertByName("Checkbox_Name", Any(newName));
+            }
+            const Reference<css::container::XNamed> named(field, UNO_QUERY_THROW);
+            if (named->getName() == newName || finder.found.count(name))
+                continue;
+            try {
+                named->setName(newName);
+            } catch (const css::uno::RuntimeException&) {
+                // Another mark holds the name.
+                continue;
+            }
+            if (named->getName() == newName) {
+                finder.found.emplace(name, field);
+                ++renamed;
+            }
+        }
+        return renamed;
     });
 }
 
