@@ -44,6 +44,7 @@ struct Docx
         QString relType;
     };
     QList<Extra> extras;
+    QString moreRels;
 
     QByteArray bytes() const
     {
@@ -58,7 +59,7 @@ struct Docx
                             "<Default Extension=\"rels\" "
                             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                            "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                            "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>%2"
                             "<Override PartName=\"/word/document.xml\" "
                             "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.%1\"/>"
                             "<Override PartName=\"/docProps/core.xml\" "
@@ -66,7 +67,9 @@ struct Docx
                             "<Override PartName=\"/docProps/custom.xml\" "
                             "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>"
                             "</Types>")
-                            .arg(mainType);
+                            .arg(mainType, extras.isEmpty() ? QString()
+                                                            : QStringLiteral("<Default Extension=\"png\" "
+                                                                             "ContentType=\"image/png\"/>"));
         QString rootRels = QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -114,7 +117,7 @@ struct Docx
             rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>")
                         .arg(e.relId, e.relType, e.entry.mid(5));
         }
-        rels += QStringLiteral("</Relationships>");
+        rels += moreRels + QStringLiteral("</Relationships>");
         const QString decl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
         PackageWriter w;
         w.add(QStringLiteral("[Content_Types].xml"), types.toUtf8());
@@ -293,6 +296,7 @@ private slots:
     void valueTakesTheFormattingOfItsPlace();
     void refillOfEngineMadeDocument();
     void headerAndFootnote();
+    void linkedFiles();
     void tables_data();
     void tables();
     void documentInfo();
@@ -435,6 +439,104 @@ void TestOoxmlFill::headerAndFootnote()
     QCOMPARE(textOf(out, QStringLiteral("word/header1.xml")).text, QStringLiteral("Re: {Subject_Start}Offer{Subject_End}\n"));
     // A value that ends a note gets a blank behind it.
     QCOMPARE(textOf(out, QStringLiteral("word/footnotes.xml")).text, QStringLiteral("Note {Note_Start}v{Note_End} \n"));
+}
+
+void TestOoxmlFill::linkedFiles()
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return dir.filePath(name);
+    };
+    const QString heading = QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name "
+                                           "w:val=\"heading 1\"/><w:rPr><w:b/>%1</w:rPr></w:style>");
+    Docx one;
+    one.isTemplate = false;
+    one.styles = heading.arg(QStringLiteral("<w:sz w:val=\"40\"/>")) +
+                 QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/>"
+                                "<w:basedOn w:val=\"Heading1\"/></w:style>");
+    one.numbering = QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt "
+                                   "w:val=\"decimal\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\">"
+                                   "<w:abstractNumId w:val=\"0\"/></w:num>");
+    one.extras.append({QStringLiteral("word/media/image1.png"), QByteArray("\x89PNG picture", 12), QStringLiteral("rId9"),
+                       QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image")});
+    one.moreRels = QStringLiteral("<Relationship Id=\"rId10\" "
+                                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                                  "hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>");
+    one.body = QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Quote\"/></w:pPr>") + r("Linked one") +
+               QStringLiteral("</w:p><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"
+                              "</w:pPr>") +
+               bm(0, "Inside", r("second")) +
+               QStringLiteral("</w:p><w:p><w:hyperlink r:id=\"rId10\">") + r("link") +
+               QStringLiteral("</w:hyperlink><w:r><w:drawing><a:blip "
+                              "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                              "r:embed=\"rId9\"/></w:drawing></w:r></w:p>");
+    Docx two;
+    two.isTemplate = false;
+    two.body = p(r("Linked two"));
+    const QString onePath = write(QStringLiteral("one.docx"), one.bytes());
+    const QString twoPath = write(QStringLiteral("two.docx"), two.bytes());
+    const QString brokenPath = write(QStringLiteral("broken.docx"), "no zip");
+    const QString otherPath = write(QStringLiteral("other.odt"), "converted by the caller");
+    const QString nothingPath = write(QStringLiteral("nothing.txt"), "nothing comes of it");
+    fill::Options options;
+    QStringList converted;
+    options.convert = [&](const QString& path, fill::Family into) -> std::optional<QByteArray> {
+        converted.append(QFileInfo(path).fileName());
+        if (into != fill::Family::Ooxml || path != otherPath)
+            return std::nullopt;
+        Docx c;
+        c.isTemplate = false;
+        c.body = p(r("Converted"));
+        return c.bytes();
+    };
+
+    Docx docx;
+    docx.body = p(r("Here: ") + bm(1, "Files", r("[files]")) + r(" end")) + p(bm(2, "Inside", r("mine")));
+    docx.styles = heading.arg(QString());
+    docx.numbering = QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"/><w:num w:numId=\"1\"><w:abstractNumId "
+                                    "w:val=\"0\"/></w:num>");
+    Answers a;
+    a.links.append({QStringLiteral("Files"),
+                    {onePath, dir.filePath(QStringLiteral("missing.docx")), brokenPath, otherPath, nothingPath, twoPath}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("broken\\.docx is left out")));
+    const QByteArray out = filled(docx.bytes(), a, {}, options);
+    QCOMPARE(converted, QStringList({"other.odt", "nothing.txt"}));
+    const QString expected = QStringLiteral("Here: {Files_Start}Linked one\n{Inside[}second{]Inside}\nlink\nConverted\n"
+                                            "Linked two{Files_End} end\n{Inside[}mine{]Inside}\n");
+    QCOMPARE(textOf(out).text, expected);
+
+    const Package package(out, QStringLiteral("out.docx"));
+    const QByteArray doc = package.read(QStringLiteral("word/document.xml"));
+    // The style of the same name but other looks is renamed, the missing one added on it.
+    const QByteArray styles = package.read(QStringLiteral("word/styles.xml"));
+    QVERIFY2(styles.contains("w:styleId=\"Heading11\"><w:name w:val=\"heading 1 1\"/><w:rPr><w:b/><w:sz"), styles.constData());
+    QVERIFY2(styles.contains("w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:basedOn w:val=\"Heading11\"/>"),
+             styles.constData());
+    // The list is one of its own.
+    const QByteArray numbering = package.read(QStringLiteral("word/numbering.xml"));
+    QVERIFY2(numbering.contains("<w:abstractNum w:abstractNumId=\"1\"><w:lvl") &&
+                 numbering.contains("<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"),
+             numbering.constData());
+    QVERIFY(doc.contains("<w:numId w:val=\"2\"/>"));
+    // The picture is copied under a new name, the link kept.
+    QCOMPARE(package.read(QStringLiteral("word/media/linked1.png")), QByteArray("\x89PNG picture", 12));
+    const QByteArray rels = package.read(QStringLiteral("word/_rels/document.xml.rels"));
+    static const QRegularExpression image(QStringLiteral("Id=\"(rId\\d+)\" Type=\"[^\"]+/image\" Target=\"media/linked1.png\""));
+    const QRegularExpressionMatch m = image.match(QString::fromUtf8(rels));
+    QVERIFY2(m.hasMatch(), rels.constData());
+    QVERIFY(doc.contains(QStringLiteral("r:embed=\"%1\"").arg(m.captured(1)).toUtf8()));
+    QVERIFY(rels.contains("Target=\"https://example.org/\" TargetMode=\"External\""));
+    QVERIFY(package.read(QStringLiteral("[Content_Types].xml")).contains("Extension=\"png\" ContentType=\"image/png\""));
+
+    // Filled again: the files replace the ones of the first fill.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("broken\\.docx is left out")));
+    const QByteArray again = fill::Template::load(out, QStringLiteral("out.docx"))->fill(a, {}, options);
+    QCOMPARE(textOf(again).text, expected);
+    QCOMPARE(Package(again, QStringLiteral("again.docx")).read(QStringLiteral("word/media/linked2.png")),
+             QByteArray("\x89PNG picture", 12));
 }
 
 void TestOoxmlFill::tables_data()

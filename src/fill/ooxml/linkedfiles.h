@@ -36,6 +36,8 @@ struct LinkTarget
     std::vector<NewEntry>& added;
     const QStringList& entries;
     const Options& options;
+    // The document part, which the relationships belong to.
+    QString mainEntry;
     // A linked file brought lists into a document without a numbering part.
     bool numberingCreated = false;
 };

@@ -317,7 +317,7 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
     std::vector<NewEntry> added;
     if (!answers.links.isEmpty()) {
         LinkTarget target{work.root(m_main), pugi::xml_node(), pugi::xml_node(), pugi::xml_node(),
-                          work.root(m_types), work.ids, added, m_package->entries(), options};
+                          work.root(m_types), work.ids, added, m_package->entries(), options, m_mainEntry};
         for (const Answers::Files& files : answers.links) {
             if (m_formFieldNames.contains(files.name))
                 throw Unsupported(QStringLiteral("%1: the linked files of %2 take the place of a form field.")
