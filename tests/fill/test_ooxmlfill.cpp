@@ -353,6 +353,12 @@ void TestOoxmlFill::bookmarks_data()
     QTest::newRow("old markers with blanks")
         << p(r("Dear ") + bm(7, "Name_Start", QString()) + r(" Smith ") + bm(8, "Name_End", QString()) + r(","))
         << Pairs{{"Name", "Jones"}} << "Dear {Name_Start}Jones{Name_End},\n";
+    QTest::newRow("office table markers")
+        << p(QStringLiteral("<w:r><w:rPr></w:rPr></w:r><w:bookmarkStart w:id=\"7\" w:name=\"T_Start\"/>") +
+             bm(8, "T_Start", QString())) +
+               QStringLiteral("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc></w:tr></w:tbl>") +
+               p(bm(9, "T_End", QString()) + r("after"))
+        << Pairs{{"T", "x"}} << "{T_Start}x{T_End}after\n";
     QTest::newRow("markers swapped")
         << p(r("Dear ") + bm(8, "Name_End", QString()) + bm(7, "Name_Start", QString()) + r(","))
         << Pairs{{"Name", "Jones"}} << "Dear {Name_Start}Jones{Name_End},\n";

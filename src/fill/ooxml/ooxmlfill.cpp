@@ -351,6 +351,9 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
     }
 
     if (!answers.formFields.isEmpty()) {
+        // Linked files may have brought fields into the document.
+        if (!answers.links.isEmpty() && !m_formStories.contains(m_main))
+            setFormFields(work.root(m_main), answers.formFields);
         for (const int s : m_formStories)
             setFormFields(work.root(s), answers.formFields);
     }

@@ -115,7 +115,11 @@ void Story::index(pugi::xml_node node)
         pugi::xml_node n = stack.back();
         stack.pop_back();
         if (is(n, "w:bookmarkStart")) {
-            m_starts.insert(n.attribute("w:name").value(), n);
+            const QByteArray name = n.attribute("w:name").value();
+            const auto it = m_starts.find(name);
+            if (it != m_starts.end() && it.value() != n)
+                m_twins.insert(name, it.value());
+            m_starts.insert(name, n);
             continue;
         }
         if (is(n, "w:bookmarkEnd")) {
@@ -137,9 +141,11 @@ void Story::unindex(pugi::xml_node node)
         pugi::xml_node n = stack.back();
         stack.pop_back();
         if (is(n, "w:bookmarkStart")) {
-            const auto it = m_starts.find(n.attribute("w:name").value());
+            const QByteArray name = n.attribute("w:name").value();
+            const auto it = m_starts.find(name);
             if (it != m_starts.end() && it.value() == n)
                 m_starts.erase(it);
+            m_twins.remove(name, n);
             continue;
         }
         if (is(n, "w:bookmarkEnd")) {
@@ -189,6 +195,13 @@ bool Story::locate(const QByteArray& name, Place& place) const
                 place.from = n;
             if (precedes(place.to, n))
                 place.to = n;
+        }
+        // The office's Word export may write a marker twice, once without its end.
+        for (const QByteArray& marker : {QByteArray(name + "_Start"), QByteArray(name + "_End")}) {
+            for (const pugi::xml_node& twin : m_twins.values(marker)) {
+                addOwn(twin);
+                addOwn(endOf(twin));
+            }
         }
         return true;
     }

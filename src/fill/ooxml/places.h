@@ -63,6 +63,8 @@ private:
     BookmarkIds& m_ids;
     QHash<QByteArray, pugi::xml_node> m_starts;
     QHash<QByteArray, pugi::xml_node> m_ends;
+    // Earlier bookmarks of a name met again.
+    QMultiHash<QByteArray, pugi::xml_node> m_twins;
     pugi::xml_node m_scratch;
     bool m_changed = false;
 };
