@@ -80,22 +80,41 @@ struct Story::Place
     bool isOwn(const pugi::xml_node& n) const { return std::find(own.begin(), own.end(), n) != own.end(); }
 };
 
-long long largestBookmarkId(const pugi::xml_node& root)
+namespace {
+
+bool isMark(const pugi::xml_node& n)
 {
-    long long largest = -1;
-    std::vector<pugi::xml_node> stack{root};
+    return is(n, "w:bookmarkStart") || is(n, "w:bookmarkEnd");
+}
+
+// Calls fn for each bookmark start and end in node, in document order.
+template <typename Fn>
+void forEachMark(const pugi::xml_node& node, Fn&& fn)
+{
+    std::vector<pugi::xml_node> stack{node};
     while (!stack.empty()) {
-        pugi::xml_node n = stack.back();
+        const pugi::xml_node n = stack.back();
         stack.pop_back();
-        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
-            if (is(c, "w:bookmarkStart"))
-                largest = std::max(largest, c.attribute("w:id").as_llong(-1));
-            else if (c.first_child())
+        if (isMark(n)) {
+            fn(n);
+            continue;
+        }
+        for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) {
+            if (c.type() == pugi::node_element && (c.first_child() || isMark(c)))
                 stack.push_back(c);
         }
     }
+}
+
+} // namespace
+
+long long largestBookmarkId(const pugi::xml_node& root)
+{
+    long long largest = -1;
+    forEachMark(root, [&largest](const pugi::xml_node& n) {
+        if (is(n, "w:bookmarkStart"))
+            largest = std::max(largest, n.attribute("w:id").as_llong(-1));
+    });
     return largest;
 }
 
@@ -110,55 +129,31 @@ Story::Story(pugi::xml_node root, QString part, QString package, BookmarkIds& id
 
 void Story::index(pugi::xml_node node)
 {
-    std::vector<pugi::xml_node> stack{node};
-    while (!stack.empty()) {
-        pugi::xml_node n = stack.back();
-        stack.pop_back();
-        if (is(n, "w:bookmarkStart")) {
-            const QByteArray name = n.attribute("w:name").value();
-            const auto it = m_starts.find(name);
-            if (it != m_starts.end() && it.value() != n)
-                m_twins.insert(name, it.value());
-            m_starts.insert(name, n);
-            continue;
-        }
+    forEachMark(node, [this](const pugi::xml_node& n) {
         if (is(n, "w:bookmarkEnd")) {
             m_ends.insert(n.attribute("w:id").value(), n);
-            continue;
+            return;
         }
-        // Runs hold bookmarks only inside drawings and text boxes.
-        for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) {
-            if (c.type() == pugi::node_element && (c.first_child() || is(c, "w:bookmarkStart") || is(c, "w:bookmarkEnd")))
-                stack.push_back(c);
-        }
-    }
+        const QByteArray name = n.attribute("w:name").value();
+        const auto it = m_starts.find(name);
+        if (it != m_starts.end() && it.value() != n)
+            m_twins.insert(name, it.value());
+        m_starts.insert(name, n);
+    });
 }
 
 void Story::unindex(pugi::xml_node node)
 {
-    std::vector<pugi::xml_node> stack{node};
-    while (!stack.empty()) {
-        pugi::xml_node n = stack.back();
-        stack.pop_back();
-        if (is(n, "w:bookmarkStart")) {
-            const QByteArray name = n.attribute("w:name").value();
-            const auto it = m_starts.find(name);
-            if (it != m_starts.end() && it.value() == n)
-                m_starts.erase(it);
-            m_twins.remove(name, n);
-            continue;
-        }
-        if (is(n, "w:bookmarkEnd")) {
-            const auto it = m_ends.find(n.attribute("w:id").value());
-            if (it != m_ends.end() && it.value() == n)
-                m_ends.erase(it);
-            continue;
-        }
-        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-            if (c.type() == pugi::node_element && !is(c, "w:t"))
-                stack.push_back(c);
-        }
-    }
+    forEachMark(node, [this](const pugi::xml_node& n) {
+        const bool start = is(n, "w:bookmarkStart");
+        QHash<QByteArray, pugi::xml_node>& marks = start ? m_starts : m_ends;
+        const QByteArray key = n.attribute(start ? "w:name" : "w:id").value();
+        const auto it = marks.find(key);
+        if (it != marks.end() && it.value() == n)
+            marks.erase(it);
+        if (start)
+            m_twins.remove(key, n);
+    });
 }
 
 void Story::remove(pugi::xml_node node)
