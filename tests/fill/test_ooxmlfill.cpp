@@ -545,6 +545,21 @@ void TestOoxmlFill::linkedFiles()
     QCOMPARE(textOf(again).text, expected);
     QCOMPARE(Package(again, QStringLiteral("again.docx")).read(QStringLiteral("word/media/linked2.png")),
              QByteArray("\x89PNG picture", 12));
+
+    // A document without lists gets a numbering part for the file's list.
+    Docx plain;
+    plain.body = p(bm(1, "Files", QString()));
+    Answers justOne;
+    justOne.links.append({QStringLiteral("Files"), {onePath}});
+    const Package listed(filled(plain.bytes(), justOne), QStringLiteral("listed.docx"));
+    QVERIFY2(listed.read(QStringLiteral("word/numbering.xml"))
+                 .contains("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
+                           "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"),
+             listed.read(QStringLiteral("word/numbering.xml")).constData());
+    QVERIFY(listed.read(QStringLiteral("word/_rels/document.xml.rels")).contains("relationships/numbering\" Target=\"numbering.xml\""));
+    QVERIFY(listed.read(QStringLiteral("[Content_Types].xml"))
+                .contains("PartName=\"/word/numbering.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                          "wordprocessingml.numbering+xml\""));
 }
 
 void TestOoxmlFill::tables_data()

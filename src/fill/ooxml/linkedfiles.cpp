@@ -270,10 +270,6 @@ private:
         pugi::xml_node theirs = m_s.numbering.document_element();
         if (!theirs)
             return;
-        if (!m_t.numbering) {
-            m_t.numberingCreated = true;
-            return;
-        }
         QHash<QString, pugi::xml_node> nums;
         QHash<QString, pugi::xml_node> abstracts;
         for (pugi::xml_node n : theirs.children("w:num"))

@@ -29,7 +29,6 @@ struct LinkTarget
     pugi::xml_node document;
     pugi::xml_node rels;
     pugi::xml_node styles;
-    // Empty when the document has no numbering part.
     pugi::xml_node numbering;
     pugi::xml_node types;
     BookmarkIds& ids;
@@ -38,8 +37,6 @@ struct LinkTarget
     const Options& options;
     // The document part, which the relationships belong to.
     QString mainEntry;
-    // A linked file brought lists into a document without a numbering part.
-    bool numberingCreated = false;
 };
 
 // Appends the file's paragraphs and tables to scratch. A missing file and one that gives nothing

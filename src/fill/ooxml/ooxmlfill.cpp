@@ -315,6 +315,7 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
     }
 
     std::vector<NewEntry> added;
+    pugi::xml_document newNumbering;
     if (!answers.links.isEmpty()) {
         LinkTarget target{work.root(m_main), pugi::xml_node(), pugi::xml_node(), pugi::xml_node(),
                           work.root(m_types), work.ids, added, m_package->entries(), options, m_mainEntry};
@@ -340,14 +341,30 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
                 continue;
             target.rels = work.root(m_mainRels);
             target.styles = work.root(m_styles);
-            target.numbering = m_numbering >= 0 ? work.root(m_numbering) : pugi::xml_node();
+            if (m_numbering >= 0) {
+                target.numbering = work.root(m_numbering);
+            } else if (!target.numbering) {
+                target.numbering = newNumbering.append_child("w:numbering");
+                target.numbering.append_attribute("xmlns:w").set_value(kWordNs);
+            }
             pugi::xml_node scratch = story.scratch();
             for (const QString& path : files.paths)
                 appendLinkedFile(path, scratch, target);
             story.fill(key, false);
         }
-        if (target.numberingCreated)
-            throw Unsupported(QStringLiteral("%1 has no numbering part for a linked file's lists.").arg(name));
+        // Lists brought into a document that had none.
+        if (m_numbering < 0 && target.numbering && target.numbering.first_child()) {
+            const QString folder = m_mainEntry.left(m_mainEntry.lastIndexOf(QLatin1Char('/')) + 1);
+            QString entry = folder + QStringLiteral("numbering.xml");
+            for (int n = 1; m_package->contains(entry); ++n)
+                entry = folder + QStringLiteral("numbering%1.xml").arg(n);
+            addRelationship(work.root(m_mainRels), QLatin1String(kRelTypeBase) + QStringLiteral("numbering"),
+                            entry.mid(folder.size()), false);
+            setOverride(work.root(m_types), entry,
+                        QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"));
+            added.push_back({entry, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n") +
+                                        xml::write(target.numbering)});
+        }
     }
 
     if (!answers.formFields.isEmpty()) {
