@@ -582,6 +582,8 @@ void TestOoxmlFill::tables()
     QFETCH(QString, text);
     Docx docx;
     docx.body = p(r("Items: ") + bm(1, "Items", r("[items]")) + r(" end"));
+    docx.styles = QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"TableContents\"><w:name "
+                                 "w:val=\"Table Contents\"/></w:style>");
     Answers a;
     a.tables.append({QStringLiteral("Items"), value});
     const QByteArray out = filled(docx.bytes(), a);
@@ -591,7 +593,11 @@ void TestOoxmlFill::tables()
     const QByteArray styles = entry(out, QStringLiteral("word/styles.xml"));
     QCOMPARE(styles.contains("w:styleId=\"Standart\""), !rows.isEmpty());
     if (!rows.isEmpty()) {
-        QVERIFY(entry(out, QStringLiteral("word/document.xml")).contains("<w:tblStyle w:val=\"Standart\"/>"));
+        const QByteArray doc = entry(out, QStringLiteral("word/document.xml"));
+        QVERIFY(doc.contains("<w:tblStyle w:val=\"Standart\"/>"));
+        // The cells take the office's table paragraph style where the document has it.
+        QCOMPARE(doc.count("<w:pStyle w:val=\"TableContents\"/>"), rows.size() * rows.front().count(QLatin1Char('|')) +
+                                                                      rows.size());
         // A second table finds the style made for the first.
         const QByteArray twice = fill::Template::load(out, QStringLiteral("once.docx"))->fill(a, {}, {});
         QCOMPARE(entry(twice, QStringLiteral("word/styles.xml")).count("w:styleId=\"Standart\""), 1);

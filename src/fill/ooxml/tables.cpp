@@ -78,12 +78,16 @@ void appendTable(pugi::xml_node parent, const QList<QStringList>& rows, const Ta
     pugi::xml_node grid = table.append_child("w:tblGrid");
     for (const int w : twips)
         grid.append_child("w:gridCol").append_attribute("w:w").set_value(w);
-    for (const QStringList& row : rows) {
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QStringList& row = rows[r];
+        const QByteArray& style = r == 0 ? measure.headingStyle : measure.contentsStyle;
         pugi::xml_node tr = table.append_child("w:tr");
         for (qsizetype c = 0; c < columns; ++c) {
             pugi::xml_node tc = tr.append_child("w:tc");
             setWidth(tc.append_child("w:tcPr").append_child("w:tcW"), twips[c]);
             pugi::xml_node p = tc.append_child("w:p");
+            if (!style.isEmpty())
+                setAttr(p.append_child("w:pPr").append_child("w:pStyle"), "w:val", style.constData());
             appendTextRuns(p, {}, xmlSafe(row[c]), {});
         }
     }
@@ -127,6 +131,15 @@ TableMeasure measureOf(const pugi::xml_node& documentRoot, const pugi::xml_node&
         stylesRoot.child("w:docDefaults").child("w:rPrDefault").child("w:rPr").child("w:sz");
     if (const int halfPoints = size.attribute("w:val").as_int(0); halfPoints > 0)
         m.fontPoints = halfPoints / 2.0;
+    for (const pugi::xml_node s : stylesRoot.children("w:style")) {
+        const QByteArray id = s.attribute("w:styleId").value();
+        if (id == "TableContents")
+            m.contentsStyle = id;
+        else if (id == "TableHeading")
+            m.headingStyle = id;
+    }
+    if (m.headingStyle.isEmpty())
+        m.headingStyle = m.contentsStyle;
     return m;
 }
 

@@ -4,6 +4,7 @@
 // breaks, cells at tabs, short rows padded, the table style "Standart" made when the document
 // lacks it, columns as wide as their text within the page's text area.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ struct TableMeasure
     // The width of the page's text area and the body font's size.
     int textWidthTwips = 9638;
     double fontPoints = 11;
+    // The office's paragraph styles of table cells, where the document has them.
+    QByteArray headingStyle;
+    QByteArray contentsStyle;
 };
 
 void appendTable(pugi::xml_node parent, const QList<QStringList>& rows, const TableMeasure& measure);
