@@ -295,6 +295,7 @@ private slots:
     void bookmarks_data();
     void bookmarks();
     void valueTakesTheFormattingOfItsPlace();
+    void textAroundThePlaceStaysAsItIs();
     void refillOfEngineMadeDocument();
     void headerAndFootnote();
     void linkedFiles();
@@ -410,6 +411,22 @@ void TestOoxmlFill::valueTakesTheFormattingOfItsPlace()
     QVERIFY2(doc.contains("<w:r><w:rPr><w:b/><w:i/></w:rPr><w:t>Smith</w:t></w:r>"), doc.constData());
     // A collapsed bookmark: the run in front of it.
     QVERIFY2(doc.contains("<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t>y</w:t></w:r>"), doc.constData());
+}
+
+// Line ends, blanks between elements and the text before the document element as Word writes them.
+void TestOoxmlFill::textAroundThePlaceStaysAsItIs()
+{
+    Docx docx;
+    docx.body = QStringLiteral("\r\n  <w:p>\r\n    <w:r><w:t>Dear </w:t></w:r>\r\n    ") + bm(1, "Name", r("[name]")) +
+                QStringLiteral("\r\n    <w:r><w:t>&amp; more &lt;</w:t></w:r>\r\n  </w:p>\r\n");
+    const QByteArray bytes = docx.bytes();
+    const QByteArray before = Package(bytes, QStringLiteral("x")).read(QStringLiteral("word/document.xml"));
+    const QByteArray after = entry(filled(bytes, values({{"Name", "Smith"}})), QStringLiteral("word/document.xml"));
+    QByteArray expected = before;
+    expected.replace(bm(1, "Name", r("[name]")).toUtf8(),
+                     "<w:bookmarkStart w:id=\"2\" w:name=\"Name_Start\"/><w:bookmarkEnd w:id=\"2\"/><w:r><w:t>Smith</w:t>"
+                     "</w:r><w:bookmarkStart w:id=\"3\" w:name=\"Name_End\"/><w:bookmarkEnd w:id=\"3\"/>");
+    QCOMPARE(after, expected);
 }
 
 void TestOoxmlFill::refillOfEngineMadeDocument()

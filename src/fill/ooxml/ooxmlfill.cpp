@@ -419,6 +419,14 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
     }
 
     if (!m_thumbnail.isEmpty()) {
+        pugi::xml_node types = work.root(m_types);
+        const QByteArray part = (QLatin1Char('/') + m_thumbnail).toUtf8();
+        for (pugi::xml_node o : types.children("Override")) {
+            if (QByteArray(o.attribute("PartName").value()).compare(part, Qt::CaseInsensitive) == 0) {
+                types.remove_child(o);
+                break;
+            }
+        }
         pugi::xml_node rels = work.root(m_rootRels);
         for (pugi::xml_node rel = rels.first_child(); rel;) {
             pugi::xml_node next = rel.next_sibling();
