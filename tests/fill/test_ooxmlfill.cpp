@@ -322,6 +322,13 @@ void TestOoxmlFill::bookmarks_data()
     QTest::newRow("empty value") << letter << Pairs{{"Name", ""}} << "Dear {Name_Start}{Name_End},\n";
     QTest::newRow("collapsed bookmark")
         << p(r("A") + bm(3, "Here", QString()) + r("B")) << Pairs{{"Here", "x"}} << "A{Here_Start}x{Here_End}B\n";
+    QTest::newRow("bookmark without its end")
+        << p(r("A") + QStringLiteral("<w:bookmarkStart w:id=\"9\" w:name=\"Here\"/>") + r("B")) << Pairs{{"Here", "x"}}
+        << "A{Here_Start}x{Here_End}B\n";
+    QTest::newRow("end in front of the start")
+        << p(r("A") + QStringLiteral("<w:bookmarkEnd w:id=\"9\"/>") + r("B") +
+             QStringLiteral("<w:bookmarkStart w:id=\"9\" w:name=\"Here\"/>") + r("C"))
+        << Pairs{{"Here", "x"}} << "A{Here_Start}x{Here_End}C\n";
     QTest::newRow("tabs and line breaks")
         << letter << Pairs{{"Name", "a\tb\r\nc\nd"}}
         << QStringLiteral("Dear {Name_Start}a\tb\nc↵d{Name_End},\n");

@@ -321,7 +321,7 @@ void Story::normalize(Place& place)
     if (place.from.parent().parent() != place.to.parent().parent())
         unsupported(QStringLiteral("A bookmark spans table cells"));
     if (precedes(place.to, place.from))
-        place.to.parent().insert_move_after(place.to, place.from);
+        place.from.parent().insert_move_after(place.to, place.from);
 }
 
 pugi::xml_node Story::clearRange(Place& place)
@@ -353,7 +353,9 @@ pugi::xml_node Story::clearRange(Place& place)
             n = next;
         }
     };
-    if (from == to) {
+    if (place.from == place.to) {
+        // A bookmark without its end holds a place and no text.
+    } else if (from == to) {
         clearUntil(here.next_sibling(), place.to);
     } else {
         clearUntil(here.next_sibling(), pugi::xml_node());
