@@ -3,6 +3,7 @@
 // document the macros made is filled again by the engine, and one the engine made by the macros.
 
 #include "fill/fill.h"
+#include "../common/testrun.h"
 #include "host/hosttest.h"
 #include "wordhost/documentmaker.h"
 #include "wordhost/filling.h"
@@ -71,6 +72,8 @@ private slots:
     void readsAsTheMacrosFill();
     void refills();
     void benchmarkTwinSpeed();
+    void realFilledFilesReadInTheOffice_data();
+    void realFilledFilesReadInTheOffice();
 
 private:
     QByteArray byOffice(const QString& templatePath, const QList<Line>& lines);
@@ -244,5 +247,45 @@ void TestOoxmlFillOffice::benchmarkTwinSpeed()
     QVERIFY(filled.text.contains(QStringLiteral("The content of linked2")));
 }
 
-QTEST_GUILESS_MAIN(TestOoxmlFillOffice)
+void TestOoxmlFillOffice::realFilledFilesReadInTheOffice_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("bookmarks.docx") << "bookmarks.docx" << QStringList{"poi", "xwpf"};
+    QTest::newRow("bmk-bookmarks.docx") << "bmk-bookmarks.docx"
+                                        << QStringList{"bookmark_body", "bookmark_header", "bookmark_footer",
+                                                       "bookmark_footnote", "bookmark_endnote"};
+}
+
+// Real Word files filled by the engine, in the body, a header, a footer and the notes: the office
+// finds every marker pair.
+void TestOoxmlFillOffice::realFilledFilesReadInTheOffice()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, names);
+    QFile in(QStringLiteral(DORVALIS_FIXTURES_REAL "/") + file);
+    if (!in.open(QIODevice::ReadOnly))
+        QSKIP("the real-world documents are not there");
+    fill::Answers answers;
+    for (const QString& name : names)
+        answers.bookmarks.append({name, QStringLiteral("Value of ") + name});
+    const QByteArray out = fill::Template::load(in.readAll(), file)->fill(answers, {}, {});
+    const auto back = f.reopen(out);
+    const QStringList marks = back->bookmarks();
+    for (const QString& name : names) {
+        QVERIFY2(marks.contains(name + QStringLiteral("_Start")) && marks.contains(name + QStringLiteral("_End")),
+                 qPrintable(marks.join(QLatin1Char(' '))));
+        QVERIFY2(!marks.contains(name), qPrintable(name));
+    }
+    // The values as the office reads them: the body and the notes in content.xml, headers and footers
+    // in styles.xml.
+    const QByteArray odt = back->storeToBytes(office::Format::Odt);
+    const QString xml =
+        QString::fromUtf8(wordhost::zip::readEntry(odt, QStringLiteral("content.xml")).value_or(QByteArray()) +
+                          wordhost::zip::readEntry(odt, QStringLiteral("styles.xml")).value_or(QByteArray()));
+    for (const QString& name : names)
+        QVERIFY2(xml.contains(QStringLiteral("Value of ") + name), qPrintable(name));
+}
+
+DV_TEST_GUILESS_MAIN(TestOoxmlFillOffice)
 #include "test_ooxmlfilloffice.moc"
