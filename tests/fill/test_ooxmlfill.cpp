@@ -329,6 +329,9 @@ void TestOoxmlFill::bookmarks_data()
         << p(r("A") + QStringLiteral("<w:bookmarkEnd w:id=\"9\"/>") + r("B") +
              QStringLiteral("<w:bookmarkStart w:id=\"9\" w:name=\"Here\"/>") + r("C"))
         << Pairs{{"Here", "x"}} << "A{Here_Start}x{Here_End}C\n";
+    QTest::newRow("in a link")
+        << p(QStringLiteral("<w:hyperlink r:id=\"rId1\">") + bm(1, "L", r("[l]")) + QStringLiteral("</w:hyperlink>"))
+        << Pairs{{"L", "x"}} << "{L_Start}x{L_End}\n";
     QTest::newRow("tabs and line breaks")
         << letter << Pairs{{"Name", "a\tb\r\nc\nd"}}
         << QStringLiteral("Dear {Name_Start}a\tb\nc↵d{Name_End},\n");
@@ -708,8 +711,8 @@ void TestOoxmlFill::brokenInputs_data()
     QByteArray other = prefixed.bytes();
     QTest::newRow("cut") << other.left(other.size() - 40) << "broken.dotx";
     Docx linked;
-    linked.body = p(QStringLiteral("<w:hyperlink r:id=\"rId1\">") + bm(1, "x", r("in a link")) +
-                    QStringLiteral("</w:hyperlink>"));
+    linked.body = p(QStringLiteral("<w:hyperlink r:id=\"rId1\"><w:bookmarkStart w:id=\"1\" w:name=\"x\"/>") +
+                    r("in a link") + QStringLiteral("</w:hyperlink><w:bookmarkEnd w:id=\"1\"/>"));
     QTest::newRow("bookmark in a link") << linked.bytes() << "word/document.xml of broken.dotx";
     Docx cut;
     cut.body = p(bm(1, "x", QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>")) +

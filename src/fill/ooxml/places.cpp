@@ -294,7 +294,7 @@ pugi::xml_node Story::scratch()
     return m_scratch;
 }
 
-void Story::normalize(Place& place)
+void Story::normalize(Place& place, bool inlineOnly)
 {
     // A bookmark around whole paragraphs may start or end between them.
     if (isBlockContainer(place.from.parent())) {
@@ -316,7 +316,11 @@ void Story::normalize(Place& place)
             unsupported(QStringLiteral("A bookmark ends behind a table"));
         previous.append_move(place.to);
     }
-    if (!is(place.from.parent(), "w:p") || !is(place.to.parent(), "w:p"))
+    // Within a link, a field or a control one line of text may take the place.
+    const pugi::xml_node parent = place.from.parent();
+    const bool inLine = inlineOnly && parent == place.to.parent() && !is(parent, "w:p") &&
+                        (is(parent.parent(), "w:p") || is(parent.parent().parent(), "w:p"));
+    if (!inLine && (!is(place.from.parent(), "w:p") || !is(place.to.parent(), "w:p")))
         unsupported(QStringLiteral("A bookmark is inside a link, a field or a control"));
     if (place.from.parent().parent() != place.to.parent().parent())
         unsupported(QStringLiteral("A bookmark spans table cells"));
@@ -444,9 +448,6 @@ bool Story::fill(const QByteArray& name, bool copyParagraphs)
         }
         return false;
     }
-    normalize(place);
-    pugi::xml_node here = clearRange(place);
-    pugi::xml_node paragraph = here.parent();
     std::vector<pugi::xml_node> blocks;
     if (m_scratch) {
         for (pugi::xml_node b = m_scratch.first_child(); b; b = b.next_sibling()) {
@@ -454,6 +455,9 @@ bool Story::fill(const QByteArray& name, bool copyParagraphs)
                 blocks.push_back(b);
         }
     }
+    normalize(place, blocks.empty() || (blocks.size() == 1 && is(blocks.front(), "w:p")));
+    pugi::xml_node here = clearRange(place);
+    pugi::xml_node paragraph = here.parent();
     const auto moveRuns = [&](const pugi::xml_node& from, pugi::xml_node into, pugi::xml_node before) {
         for (pugi::xml_node c = from.first_child(); c;) {
             pugi::xml_node next = c.next_sibling();

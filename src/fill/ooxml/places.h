@@ -51,7 +51,8 @@ private:
     void index(pugi::xml_node node);
     void unindex(pugi::xml_node node);
     void remove(pugi::xml_node node);
-    void normalize(Place& place);
+    // inlineOnly: the content is one paragraph's runs at most.
+    void normalize(Place& place, bool inlineOnly);
     pugi::xml_node clearRange(Place& place);
     pugi::xml_node insertMarker(pugi::xml_node before, const QByteArray& name);
     pugi::xml_node splitAt(pugi::xml_node placeholder);
