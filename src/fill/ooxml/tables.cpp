@@ -9,8 +9,9 @@ namespace fill::ooxml {
 namespace {
 
 constexpr const char* kTableStyle = "Standart";
-// The room the office leaves around a cell's text (its default cell margins and lines).
-constexpr int kCellRoomTwips = 2 * 55 + 2 * 10 + 11;
+// The office's cell margins, and the room it leaves around a cell's text (margins and lines).
+constexpr int kCellMarginTwips = 55;
+constexpr int kCellRoomTwips = 2 * kCellMarginTwips + 2 * 10 + 11;
 
 void setAttr(pugi::xml_node n, const char* name, const char* value)
 {
@@ -75,6 +76,9 @@ void appendTable(pugi::xml_node parent, const QList<QStringList>& rows, const Ta
     setWidth(tblPr.append_child("w:tblW"), int(total + 0.5));
     setAttr(tblPr.append_child("w:jc"), "w:val", "left");
     setAttr(tblPr.append_child("w:tblLayout"), "w:type", "fixed");
+    pugi::xml_node margins = tblPr.append_child("w:tblCellMar");
+    for (const char* side : {"w:top", "w:left", "w:bottom", "w:right"})
+        setWidth(margins.append_child(side), kCellMarginTwips);
     pugi::xml_node grid = table.append_child("w:tblGrid");
     for (const int w : twips)
         grid.append_child("w:gridCol").append_attribute("w:w").set_value(w);
