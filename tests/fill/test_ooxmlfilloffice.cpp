@@ -164,14 +164,18 @@ void TestOoxmlFillOffice::readsAsTheMacrosFill()
 // as a fresh fill with the second answer reads.
 void TestOoxmlFillOffice::refills()
 {
+    const QString old = linked(QStringLiteral("old.docx"), {"Old file", "Old second"});
+    const QString fresher = linked(QStringLiteral("new.docx"), {"New file"});
     const QList<Line> first = {{QStringLiteral("Top=Mr")},
                                {QStringLiteral("Name=Smith")},
                                {QStringLiteral("Multi=x%CR%y%CR%z")},
-                               {QStringLiteral("Items=1%TAB%2"), wordhost::FillTable}};
+                               {QStringLiteral("Items=1%TAB%2"), wordhost::FillTable},
+                               {QStringLiteral("Files=") + old, wordhost::FillLinks}};
     const QList<Line> second = {{QStringLiteral("Top=")},
                                 {QStringLiteral("Name=Jones-Miller")},
                                 {QStringLiteral("Multi=one line")},
-                                {QStringLiteral("Items=3%TAB%4%CR%5%TAB%6"), wordhost::FillTable}};
+                                {QStringLiteral("Items=3%TAB%4%CR%5%TAB%6"), wordhost::FillTable},
+                                {QStringLiteral("Files=") + fresher, wordhost::FillLinks}};
     const QString templatePath = letterTemplate();
     const macrotest::Body fresh = f.body(byOffice(templatePath, second));
 
