@@ -510,7 +510,7 @@ void TestOoxmlFill::linkedFiles()
                               "r:embed=\"rId9\"/></w:drawing></w:r></w:p>");
     Docx two;
     two.isTemplate = false;
-    two.body = p(r("Linked two"));
+    two.body = p(r("Linked two") + bm(4, "_GoBack", QString()));
     const QString onePath = write(QStringLiteral("one.docx"), one.bytes());
     const QString twoPath = write(QStringLiteral("two.docx"), two.bytes());
     const QString brokenPath = write(QStringLiteral("broken.docx"), "no zip");

@@ -88,6 +88,7 @@ public:
             if (b.type() == pugi::node_element && !is(b, "w:sectPr"))
                 fragment.append_copy(b);
         }
+        dropReturnMark(fragment);
         walk(fragment);
         mergeNamespaces();
         mergeStyles();
@@ -102,6 +103,20 @@ private:
     [[noreturn]] void unsupported(const QString& what) const
     {
         throw Unsupported(QStringLiteral("The linked file %1 %2.").arg(m_path, what));
+    }
+
+    // Word's mark of the last edit belongs to the document, not to a file in it.
+    static void dropReturnMark(pugi::xml_node fragment)
+    {
+        for (const pugi::xpath_node& start : fragment.select_nodes(".//w:bookmarkStart[@w:name='_GoBack']")) {
+            const pugi::xml_node n = start.node();
+            const std::string id = n.attribute("w:id").value();
+            for (const pugi::xpath_node& end : fragment.select_nodes(".//w:bookmarkEnd")) {
+                if (id == end.node().attribute("w:id").value())
+                    end.node().parent().remove_child(end.node());
+            }
+            n.parent().remove_child(n);
+        }
     }
 
     // Ids and references of the copied content, made fit for the document.
