@@ -2,18 +2,18 @@
 // tables and linked files between the markers, refills of what the engine and the office made,
 // what the document is told about itself, odd values and broken packages.
 
+#include "../common/testrun.h"
 #include "fill/fill.h"
 #include "fill/package.h"
 #include "fill/xml.h"
-#include "../common/testrun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 #include <thread>
 
 using fill::Answers;
@@ -49,28 +49,30 @@ struct Docx
 
     QByteArray bytes() const
     {
-        const QString ns = QStringLiteral(
-            "xmlns:w=\"%1\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"")
-                               .arg(QLatin1String(kW));
+        const QString ns =
+            QStringLiteral("xmlns:w=\"%1\" "
+                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"")
+                .arg(QLatin1String(kW));
         const QString mainType =
             isTemplate ? QStringLiteral("template.main+xml") : QStringLiteral("document.main+xml");
-        QString types = QStringLiteral(
-                            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                            "<Default Extension=\"rels\" "
-                            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                            "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>%2"
-                            "<Override PartName=\"/word/document.xml\" "
-                            "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.%1\"/>"
-                            "<Override PartName=\"/docProps/core.xml\" "
-                            "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
-                            "<Override PartName=\"/docProps/custom.xml\" "
-                            "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>"
-                            "</Types>")
-                            .arg(mainType, extras.isEmpty() ? QString()
-                                                            : QStringLiteral("<Default Extension=\"png\" "
-                                                                             "ContentType=\"image/png\"/>"));
+        QString types =
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Default Extension=\"rels\" "
+                "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>%2"
+                "<Override PartName=\"/word/document.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.%1\"/>"
+                "<Override PartName=\"/docProps/core.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+                "<Override PartName=\"/docProps/custom.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>"
+                "</Types>")
+                .arg(mainType, extras.isEmpty() ? QString()
+                                                : QStringLiteral("<Default Extension=\"png\" "
+                                                                 "ContentType=\"image/png\"/>"));
         QString rootRels = QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -100,34 +102,39 @@ struct Docx
             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
             "Target=\"settings.xml\"/>");
         if (!header.isNull()) {
-            rels += QStringLiteral("<Relationship Id=\"rId3\" "
-                                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                                   "header\" Target=\"header1.xml\"/>");
+            rels +=
+                QStringLiteral("<Relationship Id=\"rId3\" "
+                               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                               "header\" Target=\"header1.xml\"/>");
         }
         if (!footnotes.isNull()) {
-            rels += QStringLiteral("<Relationship Id=\"rId4\" "
-                                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                                   "footnotes\" Target=\"footnotes.xml\"/>");
+            rels +=
+                QStringLiteral("<Relationship Id=\"rId4\" "
+                               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                               "footnotes\" Target=\"footnotes.xml\"/>");
         }
         if (!numbering.isNull()) {
-            rels += QStringLiteral("<Relationship Id=\"rId5\" "
-                                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                                   "numbering\" Target=\"numbering.xml\"/>");
+            rels +=
+                QStringLiteral("<Relationship Id=\"rId5\" "
+                               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                               "numbering\" Target=\"numbering.xml\"/>");
         }
         for (const Extra& e : extras) {
             rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>")
                         .arg(e.relId, e.relType, e.entry.mid(5));
         }
         rels += moreRels + QStringLiteral("</Relationships>");
-        const QString decl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+        const QString decl =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
         PackageWriter w;
         w.add(QStringLiteral("[Content_Types].xml"), types.toUtf8());
         w.add(QStringLiteral("_rels/.rels"), rootRels.toUtf8());
         w.add(QStringLiteral("word/document.xml"),
-              (decl + QStringLiteral("<w:document %1><w:body>%2<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
-                                     "<w:pgMar w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" w:left=\"1134\"/>"
-                                     "</w:sectPr></w:body></w:document>")
-                          .arg(ns, body))
+              (decl +
+               QStringLiteral("<w:document %1><w:body>%2<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+                              "<w:pgMar w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" w:left=\"1134\"/>"
+                              "</w:sectPr></w:body></w:document>")
+                   .arg(ns, body))
                   .toUtf8());
         w.add(QStringLiteral("word/_rels/document.xml.rels"), rels.toUtf8());
         w.add(QStringLiteral("word/styles.xml"),
@@ -157,9 +164,10 @@ struct Docx
                                      "</dcterms:created></cp:coreProperties>"))
                   .toUtf8());
         w.add(QStringLiteral("docProps/custom.xml"),
-              (decl + QStringLiteral("<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                                     "custom-properties\"><property name=\"BookMarksList\">Name=1</property>"
-                                     "</Properties>"))
+              (decl +
+               QStringLiteral("<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                              "custom-properties\"><property name=\"BookMarksList\">Name=1</property>"
+                              "</Properties>"))
                   .toUtf8());
         if (thumbnail)
             w.add(QStringLiteral("docProps/thumbnail.jpeg"), QByteArray("\xff\xd8\xff", 3));
@@ -207,7 +215,8 @@ void readInline(const pugi::xml_node& n, QHash<QString, QString>& open, Text& ou
         const QString id = QString::fromUtf8(n.attribute("w:id").value());
         const QString mark = QString::fromUtf8(n.attribute("w:name").value());
         pugi::xml_node next = n.next_sibling();
-        if (next && QByteArray(next.name()) == "w:bookmarkEnd" && next.attribute("w:id").value() == id.toUtf8()) {
+        if (next && QByteArray(next.name()) == "w:bookmarkEnd" &&
+            next.attribute("w:id").value() == id.toUtf8()) {
             out.text += QLatin1Char('{') + mark + QLatin1Char('}');
             open.insert(id, QString());
         } else {
@@ -320,28 +329,28 @@ void TestOoxmlFill::bookmarks_data()
     QTest::newRow("value") << letter << Pairs{{"Name", "Smith"}} << "Dear {Name_Start}Smith{Name_End},\n";
     QTest::newRow("unanswered stays") << letter << Pairs{{"Other", "x"}} << "Dear {Name[}[name]{]Name},\n";
     QTest::newRow("empty value") << letter << Pairs{{"Name", ""}} << "Dear {Name_Start}{Name_End},\n";
-    QTest::newRow("collapsed bookmark")
-        << p(r("A") + bm(3, "Here", QString()) + r("B")) << Pairs{{"Here", "x"}} << "A{Here_Start}x{Here_End}B\n";
+    QTest::newRow("collapsed bookmark") << p(r("A") + bm(3, "Here", QString()) + r("B"))
+                                        << Pairs{{"Here", "x"}} << "A{Here_Start}x{Here_End}B\n";
     QTest::newRow("bookmark without its end")
-        << p(r("A") + QStringLiteral("<w:bookmarkStart w:id=\"9\" w:name=\"Here\"/>") + r("B")) << Pairs{{"Here", "x"}}
-        << "A{Here_Start}x{Here_End}B\n";
+        << p(r("A") + QStringLiteral("<w:bookmarkStart w:id=\"9\" w:name=\"Here\"/>") + r("B"))
+        << Pairs{{"Here", "x"}} << "A{Here_Start}x{Here_End}B\n";
     QTest::newRow("end in front of the start")
         << p(r("A") + QStringLiteral("<w:bookmarkEnd w:id=\"9\"/>") + r("B") +
              QStringLiteral("<w:bookmarkStart w:id=\"9\" w:name=\"Here\"/>") + r("C"))
         << Pairs{{"Here", "x"}} << "A{Here_Start}x{Here_End}C\n";
-    QTest::newRow("in a link")
-        << p(QStringLiteral("<w:hyperlink r:id=\"rId1\">") + bm(1, "L", r("[l]")) + QStringLiteral("</w:hyperlink>"))
-        << Pairs{{"L", "x"}} << "{L_Start}x{L_End}\n";
-    QTest::newRow("tabs and line breaks")
-        << letter << Pairs{{"Name", "a\tb\r\nc\nd"}}
-        << QStringLiteral("Dear {Name_Start}a\tb\nc↵d{Name_End},\n");
+    QTest::newRow("in a link") << p(QStringLiteral("<w:hyperlink r:id=\"rId1\">") + bm(1, "L", r("[l]")) +
+                                    QStringLiteral("</w:hyperlink>"))
+                               << Pairs{{"L", "x"}} << "{L_Start}x{L_End}\n";
+    QTest::newRow("tabs and line breaks") << letter << Pairs{{"Name", "a\tb\r\nc\nd"}}
+                                          << QStringLiteral("Dear {Name_Start}a\tb\nc↵d{Name_End},\n");
     QTest::newRow("blanks kept") << letter << Pairs{{"Name", "  two  blanks "}}
                                  << "Dear {Name_Start}  two  blanks {Name_End},\n";
     QTest::newRow("markup and control characters")
-        << letter << Pairs{{"Name", QStringLiteral("<b>&amp;\"'\x01\x0b\x1f") + QChar(0xfffe) + QStringLiteral("x")}}
+        << letter
+        << Pairs{{"Name", QStringLiteral("<b>&amp;\"'\x01\x0b\x1f") + QChar(0xfffe) + QStringLiteral("x")}}
         << "Dear {Name_Start}<b>&amp;\"'x{Name_End},\n";
-    QTest::newRow("right to left and emoji")
-        << letter << Pairs{{"Name", QStringLiteral("שלום 😀")}} << QStringLiteral("Dear {Name_Start}שלום 😀{Name_End},\n");
+    QTest::newRow("right to left and emoji") << letter << Pairs{{"Name", QStringLiteral("שלום 😀")}}
+                                             << QStringLiteral("Dear {Name_Start}שלום 😀{Name_End},\n");
     QTest::newRow("long value") << letter << Pairs{{"Name", QString(100000, QLatin1Char('x'))}}
                                 << QStringLiteral("Dear {Name_Start}") + QString(100000, QLatin1Char('x')) +
                                        QStringLiteral("{Name_End},\n");
@@ -360,11 +369,12 @@ void TestOoxmlFill::bookmarks_data()
         << p(bm(1, "Outer", r("a") + bm(2, "Inner", r("b")))) << Pairs{{"Outer", "x"}}
         << "{Inner}{Outer_Start}x{Outer_End}\n";
     // What the office's fills leave in a Word file.
-    QTest::newRow("office markers")
-        << p(r("Dear ") + bm(7, "Name_Start", QString()) + r("Smith") + bm(8, "Name_End", QString()) + r(","))
-        << Pairs{{"Name", "Jones"}} << "Dear {Name_Start}Jones{Name_End},\n";
+    QTest::newRow("office markers") << p(r("Dear ") + bm(7, "Name_Start", QString()) + r("Smith") +
+                                         bm(8, "Name_End", QString()) + r(","))
+                                    << Pairs{{"Name", "Jones"}} << "Dear {Name_Start}Jones{Name_End},\n";
     QTest::newRow("old markers with blanks")
-        << p(r("Dear ") + bm(7, "Name_Start", QString()) + r(" Smith ") + bm(8, "Name_End", QString()) + r(","))
+        << p(r("Dear ") + bm(7, "Name_Start", QString()) + r(" Smith ") + bm(8, "Name_End", QString()) +
+             r(","))
         << Pairs{{"Name", "Jones"}} << "Dear {Name_Start}Jones{Name_End},\n";
     QTest::newRow("office table markers")
         << p(QStringLiteral("<w:r><w:rPr></w:rPr></w:r><w:bookmarkStart w:id=\"7\" w:name=\"T_Start\"/>") +
@@ -372,17 +382,17 @@ void TestOoxmlFill::bookmarks_data()
                QStringLiteral("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc></w:tr></w:tbl>") +
                p(bm(9, "T_End", QString()) + r("after"))
         << Pairs{{"T", "x"}} << "{T_Start}x{T_End}after\n";
-    QTest::newRow("markers swapped")
-        << p(r("Dear ") + bm(8, "Name_End", QString()) + bm(7, "Name_Start", QString()) + r(","))
-        << Pairs{{"Name", "Jones"}} << "Dear {Name_Start}Jones{Name_End},\n";
-    QTest::newRow("markers over paragraphs")
-        << p(r("a") + bm(7, "M_Start", QString()) + r("old")) + p(r("old2") + bm(8, "M_End", QString()) + r("z"))
-        << Pairs{{"M", "new"}} << "a{M_Start}new{M_End}z\n";
+    QTest::newRow("markers swapped") << p(r("Dear ") + bm(8, "Name_End", QString()) +
+                                          bm(7, "Name_Start", QString()) + r(","))
+                                     << Pairs{{"Name", "Jones"}} << "Dear {Name_Start}Jones{Name_End},\n";
+    QTest::newRow("markers over paragraphs") << p(r("a") + bm(7, "M_Start", QString()) + r("old")) +
+                                                    p(r("old2") + bm(8, "M_End", QString()) + r("z"))
+                                             << Pairs{{"M", "new"}} << "a{M_Start}new{M_End}z\n";
     QTest::newRow("markers win over the bookmark")
         << p(bm(1, "N", r("[n]"))) + p(bm(7, "N_Start", QString()) + r("old") + bm(8, "N_End", QString()))
         << Pairs{{"N", "v"}} << "{N[}[n]{]N}\n{N_Start}v{N_End}\n";
-    QTest::newRow("lone start marker at the end")
-        << p(r("a")) + p(r("b") + bm(7, "L_Start", QString())) << Pairs{{"L", "v"}} << "a\nb{L_Start}v{L_End}\n";
+    QTest::newRow("lone start marker at the end") << p(r("a")) + p(r("b") + bm(7, "L_Start", QString()))
+                                                  << Pairs{{"L", "v"}} << "a\nb{L_Start}v{L_End}\n";
     QTest::newRow("lone start marker elsewhere is no place")
         << p(r("b") + bm(7, "L_Start", QString())) + p(r("c")) << Pairs{{"L", "v"}} << "b{L_Start}\nc\n";
     QTest::newRow("form field's bookmark is left to the form fields")
@@ -393,7 +403,8 @@ void TestOoxmlFill::bookmarks_data()
                     r("res") + QStringLiteral("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>")))
         << Pairs{{"Text1", "v"}} << "{Text1[}res{]Text1}\n";
     QTest::newRow("two values") << p(bm(1, "A", r("a")) + r(" and ") + bm(2, "B", r("b")))
-                                << Pairs{{"B", "2"}, {"A", "1"}} << "{A_Start}1{A_End} and {B_Start}2{B_End}\n";
+                                << Pairs{{"B", "2"}, {"A", "1"}}
+                                << "{A_Start}1{A_End} and {B_Start}2{B_End}\n";
 }
 
 void TestOoxmlFill::bookmarks()
@@ -427,15 +438,18 @@ void TestOoxmlFill::valueTakesTheFormattingOfItsPlace()
 void TestOoxmlFill::textAroundThePlaceStaysAsItIs()
 {
     Docx docx;
-    docx.body = QStringLiteral("\r\n  <w:p>\r\n    <w:r><w:t>Dear </w:t></w:r>\r\n    ") + bm(1, "Name", r("[name]")) +
+    docx.body = QStringLiteral("\r\n  <w:p>\r\n    <w:r><w:t>Dear </w:t></w:r>\r\n    ") +
+                bm(1, "Name", r("[name]")) +
                 QStringLiteral("\r\n    <w:r><w:t>&amp; more &lt;</w:t></w:r>\r\n  </w:p>\r\n");
     const QByteArray bytes = docx.bytes();
     const QByteArray before = Package(bytes, QStringLiteral("x")).read(QStringLiteral("word/document.xml"));
-    const QByteArray after = entry(filled(bytes, values({{"Name", "Smith"}})), QStringLiteral("word/document.xml"));
+    const QByteArray after =
+        entry(filled(bytes, values({{"Name", "Smith"}})), QStringLiteral("word/document.xml"));
     QByteArray expected = before;
-    expected.replace(bm(1, "Name", r("[name]")).toUtf8(),
-                     "<w:bookmarkStart w:id=\"2\" w:name=\"Name_Start\"/><w:bookmarkEnd w:id=\"2\"/><w:r><w:t>Smith</w:t>"
-                     "</w:r><w:bookmarkStart w:id=\"3\" w:name=\"Name_End\"/><w:bookmarkEnd w:id=\"3\"/>");
+    expected.replace(
+        bm(1, "Name", r("[name]")).toUtf8(),
+        "<w:bookmarkStart w:id=\"2\" w:name=\"Name_Start\"/><w:bookmarkEnd w:id=\"2\"/><w:r><w:t>Smith</w:t>"
+        "</w:r><w:bookmarkStart w:id=\"3\" w:name=\"Name_End\"/><w:bookmarkEnd w:id=\"3\"/>");
     QCOMPARE(after, expected);
 }
 
@@ -451,7 +465,8 @@ void TestOoxmlFill::refillOfEngineMadeDocument()
     Answers second = values({{"Name", "Jones"}});
     second.tables.append({QStringLiteral("Items"), QStringLiteral("x\r\ny")});
     const Text twice = textOf(fill::Template::load(once, QStringLiteral("once.docx"))->fill(second, {}, {}));
-    QCOMPARE(twice.text, QStringLiteral("Dear {Name_Start}Jones{Name_End},\n{Items_Start}\n<table>\n{Items_End}\n"));
+    QCOMPARE(twice.text,
+             QStringLiteral("Dear {Name_Start}Jones{Name_End},\n{Items_Start}\n<table>\n{Items_End}\n"));
     QCOMPARE(twice.tables, QList<QStringList>({{"x", "y"}}));
     // Bookmark ids stay unique.
     const QByteArray doc = entry(once, QStringLiteral("word/document.xml"));
@@ -471,9 +486,11 @@ void TestOoxmlFill::headerAndFootnote()
     docx.footnotes = QStringLiteral("<w:footnote w:id=\"1\">") + p(r("Note ") + bm(11, "Note", r("[n]"))) +
                      QStringLiteral("</w:footnote>");
     const QByteArray out = filled(docx.bytes(), values({{"Subject", "Offer"}, {"Note", "v"}}));
-    QCOMPARE(textOf(out, QStringLiteral("word/header1.xml")).text, QStringLiteral("Re: {Subject_Start}Offer{Subject_End}\n"));
+    QCOMPARE(textOf(out, QStringLiteral("word/header1.xml")).text,
+             QStringLiteral("Re: {Subject_Start}Offer{Subject_End}\n"));
     // A value that ends a note gets a blank behind it.
-    QCOMPARE(textOf(out, QStringLiteral("word/footnotes.xml")).text, QStringLiteral("Note {Note_Start}v{Note_End} \n"));
+    QCOMPARE(textOf(out, QStringLiteral("word/footnotes.xml")).text,
+             QStringLiteral("Note {Note_Start}v{Note_End} \n"));
 }
 
 void TestOoxmlFill::linkedFiles()
@@ -495,19 +512,21 @@ void TestOoxmlFill::linkedFiles()
     one.numbering = QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt "
                                    "w:val=\"decimal\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\">"
                                    "<w:abstractNumId w:val=\"0\"/></w:num>");
-    one.extras.append({QStringLiteral("word/media/image1.png"), QByteArray("\x89PNG picture", 12), QStringLiteral("rId9"),
-                       QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image")});
-    one.moreRels = QStringLiteral("<Relationship Id=\"rId10\" "
-                                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                                  "hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>");
-    one.body = QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Quote\"/></w:pPr>") + r("Linked one") +
-               QStringLiteral("</w:p><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"
-                              "</w:pPr>") +
-               bm(0, "Inside", r("second")) +
-               QStringLiteral("</w:p><w:p><w:hyperlink r:id=\"rId10\">") + r("link") +
-               QStringLiteral("</w:hyperlink><w:r><w:drawing><a:blip "
-                              "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                              "r:embed=\"rId9\"/></w:drawing></w:r></w:p>");
+    one.extras.append(
+        {QStringLiteral("word/media/image1.png"), QByteArray("\x89PNG picture", 12), QStringLiteral("rId9"),
+         QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image")});
+    one.moreRels =
+        QStringLiteral("<Relationship Id=\"rId10\" "
+                       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                       "hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>");
+    one.body =
+        QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Quote\"/></w:pPr>") + r("Linked one") +
+        QStringLiteral("</w:p><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"
+                       "</w:pPr>") +
+        bm(0, "Inside", r("second")) + QStringLiteral("</w:p><w:p><w:hyperlink r:id=\"rId10\">") + r("link") +
+        QStringLiteral("</w:hyperlink><w:r><w:drawing><a:blip "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                       "r:embed=\"rId9\"/></w:drawing></w:r></w:p>");
     Docx two;
     two.isTemplate = false;
     two.body = p(r("Linked two") + bm(4, "_GoBack", QString()));
@@ -531,23 +550,27 @@ void TestOoxmlFill::linkedFiles()
     Docx docx;
     docx.body = p(r("Here: ") + bm(1, "Files", r("[files]")) + r(" end")) + p(bm(2, "Inside", r("mine")));
     docx.styles = heading.arg(QString());
-    docx.numbering = QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"/><w:num w:numId=\"1\"><w:abstractNumId "
-                                    "w:val=\"0\"/></w:num>");
+    docx.numbering =
+        QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"/><w:num w:numId=\"1\"><w:abstractNumId "
+                       "w:val=\"0\"/></w:num>");
     Answers a;
     a.links.append({QStringLiteral("Files"),
-                    {onePath, dir.filePath(QStringLiteral("missing.docx")), brokenPath, otherPath, nothingPath, twoPath}});
+                    {onePath, dir.filePath(QStringLiteral("missing.docx")), brokenPath, otherPath,
+                     nothingPath, twoPath}});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("broken\\.docx is left out")));
     const QByteArray out = filled(docx.bytes(), a, {}, options);
     QCOMPARE(converted, QStringList({"other.odt", "nothing.txt"}));
-    const QString expected = QStringLiteral("Here: {Files_Start}Linked one\n{Inside[}second{]Inside}\nlink\nConverted\n"
-                                            "Linked two{Files_End} end\n{Inside[}mine{]Inside}\n");
+    const QString expected =
+        QStringLiteral("Here: {Files_Start}Linked one\n{Inside[}second{]Inside}\nlink\nConverted\n"
+                       "Linked two{Files_End} end\n{Inside[}mine{]Inside}\n");
     QCOMPARE(textOf(out).text, expected);
 
     const Package package(out, QStringLiteral("out.docx"));
     const QByteArray doc = package.read(QStringLiteral("word/document.xml"));
     // The style of the same name but other looks is renamed, the missing one added on it.
     const QByteArray styles = package.read(QStringLiteral("word/styles.xml"));
-    QVERIFY2(styles.contains("w:styleId=\"Heading11\"><w:name w:val=\"heading 1 1\"/><w:rPr><w:b/><w:sz"), styles.constData());
+    QVERIFY2(styles.contains("w:styleId=\"Heading11\"><w:name w:val=\"heading 1 1\"/><w:rPr><w:b/><w:sz"),
+             styles.constData());
     QVERIFY2(styles.contains("w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:basedOn w:val=\"Heading11\"/>"),
              styles.constData());
     // The list is one of its own.
@@ -559,12 +582,14 @@ void TestOoxmlFill::linkedFiles()
     // The picture is copied under a new name, the link kept.
     QCOMPARE(package.read(QStringLiteral("word/media/linked1.png")), QByteArray("\x89PNG picture", 12));
     const QByteArray rels = package.read(QStringLiteral("word/_rels/document.xml.rels"));
-    static const QRegularExpression image(QStringLiteral("Id=\"(rId\\d+)\" Type=\"[^\"]+/image\" Target=\"media/linked1.png\""));
+    static const QRegularExpression image(
+        QStringLiteral("Id=\"(rId\\d+)\" Type=\"[^\"]+/image\" Target=\"media/linked1.png\""));
     const QRegularExpressionMatch m = image.match(QString::fromUtf8(rels));
     QVERIFY2(m.hasMatch(), rels.constData());
     QVERIFY(doc.contains(QStringLiteral("r:embed=\"%1\"").arg(m.captured(1)).toUtf8()));
     QVERIFY(rels.contains("Target=\"https://example.org/\" TargetMode=\"External\""));
-    QVERIFY(package.read(QStringLiteral("[Content_Types].xml")).contains("Extension=\"png\" ContentType=\"image/png\""));
+    QVERIFY(package.read(QStringLiteral("[Content_Types].xml"))
+                .contains("Extension=\"png\" ContentType=\"image/png\""));
 
     // Filled again: the files replace the ones of the first fill.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("broken\\.docx is left out")));
@@ -579,13 +604,16 @@ void TestOoxmlFill::linkedFiles()
     Answers justOne;
     justOne.links.append({QStringLiteral("Files"), {onePath}});
     const Package listed(filled(plain.bytes(), justOne), QStringLiteral("listed.docx"));
-    QVERIFY2(listed.read(QStringLiteral("word/numbering.xml"))
-                 .contains("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
-                           "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"),
-             listed.read(QStringLiteral("word/numbering.xml")).constData());
-    QVERIFY(listed.read(QStringLiteral("word/_rels/document.xml.rels")).contains("relationships/numbering\" Target=\"numbering.xml\""));
+    QVERIFY2(
+        listed.read(QStringLiteral("word/numbering.xml"))
+            .contains("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
+                      "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"),
+        listed.read(QStringLiteral("word/numbering.xml")).constData());
+    QVERIFY(listed.read(QStringLiteral("word/_rels/document.xml.rels"))
+                .contains("relationships/numbering\" Target=\"numbering.xml\""));
     QVERIFY(listed.read(QStringLiteral("[Content_Types].xml"))
-                .contains("PartName=\"/word/numbering.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                .contains("PartName=\"/word/numbering.xml\" "
+                          "ContentType=\"application/vnd.openxmlformats-officedocument."
                           "wordprocessingml.numbering+xml\""));
 }
 
@@ -595,7 +623,8 @@ void TestOoxmlFill::tables_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("text");
     const QString withTable = QStringLiteral("Items: {Items_Start}\n<table>\n{Items_End} end\n");
-    QTest::newRow("rows and cells") << "a\tb\r\nc\td\r\ne\tf" << QStringList{"a|b", "c|d", "e|f"} << withTable;
+    QTest::newRow("rows and cells") << "a\tb\r\nc\td\r\ne\tf" << QStringList{"a|b", "c|d", "e|f"}
+                                    << withTable;
     QTest::newRow("short rows padded") << "a\tb\tc\r\nd" << QStringList{"a|b|c", "d||"} << withTable;
     QTest::newRow("final break ends the last row") << "a\r\n" << QStringList{"a"} << withTable;
     QTest::newRow("line feeds break rows") << "a\nb" << QStringList{"a", "b"} << withTable;
@@ -623,8 +652,8 @@ void TestOoxmlFill::tables()
         const QByteArray doc = entry(out, QStringLiteral("word/document.xml"));
         QVERIFY(doc.contains("<w:tblStyle w:val=\"Standart\"/>"));
         // The cells take the office's table paragraph style where the document has it.
-        QCOMPARE(doc.count("<w:pStyle w:val=\"TableContents\"/>"), rows.size() * rows.front().count(QLatin1Char('|')) +
-                                                                      rows.size());
+        QCOMPARE(doc.count("<w:pStyle w:val=\"TableContents\"/>"),
+                 rows.size() * rows.front().count(QLatin1Char('|')) + rows.size());
         // A second table finds the style made for the first.
         const QByteArray twice = fill::Template::load(out, QStringLiteral("once.docx"))->fill(a, {}, {});
         QCOMPARE(entry(twice, QStringLiteral("word/styles.xml")).count("w:styleId=\"Standart\""), 1);
@@ -649,24 +678,28 @@ void TestOoxmlFill::documentInfo()
     info.protectForm = true;
     const QByteArray out = t->fill({}, info, {});
     const Package package(out, QStringLiteral("out.docx"));
-    QVERIFY(package.read(QStringLiteral("[Content_Types].xml"))
-                .contains("wordprocessingml.document.main+xml"));
+    QVERIFY(
+        package.read(QStringLiteral("[Content_Types].xml")).contains("wordprocessingml.document.main+xml"));
     const QByteArray settings = package.read(QStringLiteral("word/settings.xml"));
-    QVERIFY2(settings.contains("<w:zoom w:percent=\"100\"/><w:attachedTemplate r:id=\"rId1\"/>"
-                               "<w:documentProtection w:edit=\"forms\" w:enforcement=\"1\"/><w:defaultTabStop"),
-             settings.constData());
+    QVERIFY2(
+        settings.contains("<w:zoom w:percent=\"100\"/><w:attachedTemplate r:id=\"rId1\"/>"
+                          "<w:documentProtection w:edit=\"forms\" w:enforcement=\"1\"/><w:defaultTabStop"),
+        settings.constData());
     const QByteArray rels = package.read(QStringLiteral("word/_rels/settings.xml.rels"));
-    QVERIFY2(rels.contains("relationships/attachedTemplate\" Target=\"file:///home/user/templates/letter.dotx\" "
-                           "TargetMode=\"External\""),
-             rels.constData());
+    QVERIFY2(
+        rels.contains("relationships/attachedTemplate\" Target=\"file:///home/user/templates/letter.dotx\" "
+                      "TargetMode=\"External\""),
+        rels.constData());
     QVERIFY(package.read(QStringLiteral("docProps/core.xml")).contains(">2026-05-04T03:02:01Z<"));
     QVERIFY(!package.contains(QStringLiteral("docProps/thumbnail.jpeg")));
     QVERIFY(!package.read(QStringLiteral("_rels/.rels")).contains("thumbnail"));
     const Package original(bytes, QStringLiteral("letter.dotx"));
-    QCOMPARE(package.read(QStringLiteral("docProps/custom.xml")), original.read(QStringLiteral("docProps/custom.xml")));
+    QCOMPARE(package.read(QStringLiteral("docProps/custom.xml")),
+             original.read(QStringLiteral("docProps/custom.xml")));
     // Without the wish for protection the template's protection is lifted; the old template
     // relationship is replaced.
-    const QByteArray plain = fill::Template::load(out, QStringLiteral("out.docx"))->fill({}, {QStringLiteral("file:///b.dotx")}, {});
+    const QByteArray plain = fill::Template::load(out, QStringLiteral("out.docx"))
+                                 ->fill({}, {QStringLiteral("file:///b.dotx")}, {});
     const Package plainPackage(plain, QStringLiteral("plain.docx"));
     QVERIFY(!plainPackage.read(QStringLiteral("word/settings.xml")).contains("documentProtection"));
     const QByteArray plainRels = plainPackage.read(QStringLiteral("word/_rels/settings.xml.rels"));
@@ -693,9 +726,10 @@ void TestOoxmlFill::brokenInputs_data()
     };
     Docx good;
     good.body = p(r("x"));
-    QTest::newRow("no document part") << without(good.bytes(), QStringLiteral("word/document.xml")) << "broken.dotx";
-    QTest::newRow("no content types") << without(good.bytes(), QStringLiteral("[Content_Types].xml"))
-                                      << "broken.dotx";
+    QTest::newRow("no document part")
+        << without(good.bytes(), QStringLiteral("word/document.xml")) << "broken.dotx";
+    QTest::newRow("no content types")
+        << without(good.bytes(), QStringLiteral("[Content_Types].xml")) << "broken.dotx";
     const Package from(good.bytes(), QStringLiteral("x"));
     PackageWriter macro;
     for (const QString& e : from.entries()) {
@@ -749,7 +783,8 @@ void TestOoxmlFill::speed()
         Docx docx;
         Answers a;
         for (int i = 0; i < n; ++i) {
-            docx.body += p(r(QStringLiteral("Line %1: ").arg(i)) + bm(i, QStringLiteral("M%1").arg(i), r("[m]")));
+            docx.body +=
+                p(r(QStringLiteral("Line %1: ").arg(i)) + bm(i, QStringLiteral("M%1").arg(i), r("[m]")));
             a.bookmarks.append({QStringLiteral("M%1").arg(i), QStringLiteral("Value number %1").arg(i)});
         }
         return std::pair{docx.bytes(), a};
@@ -800,7 +835,9 @@ void TestOoxmlFill::fillsOnSeveralThreads()
     for (std::thread& th : threads)
         th.join();
     for (int i = 0; i < 64; ++i)
-        QCOMPARE(texts[i], QStringLiteral("Dear {Name_Start}Owner %1{Name_End},\n{Items_Start}\n<table>\n{Items_End}\n").arg(i));
+        QCOMPARE(texts[i],
+                 QStringLiteral("Dear {Name_Start}Owner %1{Name_End},\n{Items_Start}\n<table>\n{Items_End}\n")
+                     .arg(i));
 }
 
 void TestOoxmlFill::realDocumentsKeepTheirOutside_data()
@@ -866,7 +903,8 @@ void TestOoxmlFill::realDocumentsKeepTheirOutside()
         QVERIFY(at >= 0);
         const qsizetype tagStart = before.lastIndexOf('<', at);
         QVERIFY2(head >= tagStart - 200, qPrintable(name));
-        QVERIFY2(changed.count("<w:bookmarkStart") == 2 || changed.contains(QByteArray(name.toUtf8() + "_Start")),
+        QVERIFY2(changed.count("<w:bookmarkStart") == 2 ||
+                     changed.contains(QByteArray(name.toUtf8() + "_Start")),
                  changed.constData());
         QVERIFY2(!changed.contains("<w:sectPr"), qPrintable(name));
     }

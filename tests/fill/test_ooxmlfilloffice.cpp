@@ -2,8 +2,8 @@
 // the filling macros' documents read (values between the markers, table cells, linked files), a
 // document the macros made is filled again by the engine, and one the engine made by the macros.
 
-#include "fill/fill.h"
 #include "../common/testrun.h"
+#include "fill/fill.h"
 #include "host/hosttest.h"
 #include "wordhost/documentmaker.h"
 #include "wordhost/filling.h"
@@ -147,7 +147,8 @@ void TestOoxmlFillOffice::readsAsTheMacrosFill()
         {QStringLiteral("Name=Smith & <Sons>")},
         {QStringLiteral("Multi=a%TAB%b%CR%c  d")},
         {QStringLiteral("Items=a%TAB%b%CR%c%TAB%d%CR%e"), wordhost::FillTable},
-        {QStringLiteral("Files=%1;%2;%3").arg(one, f.path(QStringLiteral("missing.docx")), two), wordhost::FillLinks},
+        {QStringLiteral("Files=%1;%2;%3").arg(one, f.path(QStringLiteral("missing.docx")), two),
+         wordhost::FillLinks},
     };
     const QString templatePath = letterTemplate();
     const macrotest::Body office = f.body(byOffice(templatePath, answer));
@@ -156,7 +157,8 @@ void TestOoxmlFillOffice::readsAsTheMacrosFill()
     QCOMPARE(engine.tables.size(), office.tables.size());
     for (qsizetype i = 0; i < office.tables.size(); ++i)
         QCOMPARE(engine.tables[i].rows, office.tables[i].rows);
-    QVERIFY2(engine.text.contains(QStringLiteral("{Files_Start}Linked one\nIts second paragraph\nLinked two{Files_End}")),
+    QVERIFY2(engine.text.contains(
+                 QStringLiteral("{Files_Start}Linked one\nIts second paragraph\nLinked two{Files_End}")),
              qPrintable(engine.text));
 }
 
@@ -212,7 +214,8 @@ void TestOoxmlFillOffice::benchmarkTwinSpeed()
     QStringList ties;
     QList<Line> answer;
     for (int i = 0; i < 50; ++i) {
-        body.bookmark(QStringLiteral("Mark%1").arg(i), QStringLiteral("[mark %1]").arg(i), QStringLiteral("Field %1: ").arg(i));
+        body.bookmark(QStringLiteral("Mark%1").arg(i), QStringLiteral("[mark %1]").arg(i),
+                      QStringLiteral("Field %1: ").arg(i));
         ties.append(QStringLiteral("Mark%1=%2").arg(i).arg(100 + i));
         answer.append({QStringLiteral("Mark%1=Value number %1 for the client").arg(i)});
     }
@@ -226,9 +229,11 @@ void TestOoxmlFillOffice::benchmarkTwinSpeed()
     const QString templatePath = f.makeTemplate(QStringLiteral("bench.dotx"), body, ties);
     answer.append({QStringLiteral("TableA=") + rows.join(QStringLiteral("%CR%")), wordhost::FillTable});
     answer.append({QStringLiteral("TableB=") + rows.join(QStringLiteral("%CR%")), wordhost::FillTable});
-    answer.append({QStringLiteral("LinkA=") + linked(QStringLiteral("linked1.docx"), {"The content of linked1", "A second paragraph."}),
+    answer.append({QStringLiteral("LinkA=") + linked(QStringLiteral("linked1.docx"),
+                                                     {"The content of linked1", "A second paragraph."}),
                    wordhost::FillLinks});
-    answer.append({QStringLiteral("LinkB=") + linked(QStringLiteral("linked2.docx"), {"The content of linked2", "A second paragraph."}),
+    answer.append({QStringLiteral("LinkB=") + linked(QStringLiteral("linked2.docx"),
+                                                     {"The content of linked2", "A second paragraph."}),
                    wordhost::FillLinks});
 
     QFile file(templatePath);
@@ -277,16 +282,17 @@ void TestOoxmlFillOffice::realFilledFilesReadInTheOffice()
     const auto back = f.reopen(out);
     const QStringList marks = back->bookmarks();
     for (const QString& name : names) {
-        QVERIFY2(marks.contains(name + QStringLiteral("_Start")) && marks.contains(name + QStringLiteral("_End")),
+        QVERIFY2(marks.contains(name + QStringLiteral("_Start")) &&
+                     marks.contains(name + QStringLiteral("_End")),
                  qPrintable(marks.join(QLatin1Char(' '))));
         QVERIFY2(!marks.contains(name), qPrintable(name));
     }
     // The values as the office reads them: the body and the notes in content.xml, headers and footers
     // in styles.xml.
     const QByteArray odt = back->storeToBytes(office::Format::Odt);
-    const QString xml =
-        QString::fromUtf8(wordhost::zip::readEntry(odt, QStringLiteral("content.xml")).value_or(QByteArray()) +
-                          wordhost::zip::readEntry(odt, QStringLiteral("styles.xml")).value_or(QByteArray()));
+    const QString xml = QString::fromUtf8(
+        wordhost::zip::readEntry(odt, QStringLiteral("content.xml")).value_or(QByteArray()) +
+        wordhost::zip::readEntry(odt, QStringLiteral("styles.xml")).value_or(QByteArray()));
     for (const QString& name : names)
         QVERIFY2(xml.contains(QStringLiteral("Value of ") + name), qPrintable(name));
 }

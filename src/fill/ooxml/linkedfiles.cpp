@@ -33,7 +33,8 @@ struct Source
     {
         package = std::make_unique<Package>(bytes, path);
         pugi::xml_document root;
-        xml::parse(types, package->read(QStringLiteral("[Content_Types].xml")), QStringLiteral("[Content_Types].xml"), path);
+        xml::parse(types, package->read(QStringLiteral("[Content_Types].xml")),
+                   QStringLiteral("[Content_Types].xml"), path);
         xml::parse(root, package->read(QStringLiteral("_rels/.rels")), QStringLiteral("_rels/.rels"), path);
         for (const Relationship& rel : relationships(root.document_element())) {
             if (shortType(rel.type) == QLatin1String("officeDocument"))
@@ -71,12 +72,7 @@ QByteArray serialized(const pugi::xml_node& n)
 class Merge
 {
 public:
-    Merge(Source& source, const QString& path, LinkTarget& target)
-        : m_s(source)
-        , m_path(path)
-        , m_t(target)
-    {
-    }
+    Merge(Source& source, const QString& path, LinkTarget& target) : m_s(source), m_path(path), m_t(target) {}
 
     void into(pugi::xml_node scratch)
     {
@@ -135,8 +131,8 @@ private:
                 }
                 if (is(c, "w:footnoteReference") || is(c, "w:endnoteReference"))
                     unsupported(QStringLiteral("has notes"));
-                if (is(c, "w:commentRangeStart") || is(c, "w:commentRangeEnd") || is(c, "w:commentReference") ||
-                    is(c, "w:sectPr")) {
+                if (is(c, "w:commentRangeStart") || is(c, "w:commentRangeEnd") ||
+                    is(c, "w:commentReference") || is(c, "w:sectPr")) {
                     n.remove_child(c);
                     c = next;
                     continue;
@@ -332,7 +328,9 @@ private:
                 pugi::xml_node copy = lastNum ? m_t.numbering.insert_copy_after(num, lastNum)
                                               : m_t.numbering.insert_copy_after(num, lastAbstract);
                 copy.attribute("w:numId").set_value(nextNum);
-                copy.child("w:abstractNumId").attribute("w:val").set_value(newAbstract.value(oldAbstract).toUtf8().constData());
+                copy.child("w:abstractNumId")
+                    .attribute("w:val")
+                    .set_value(newAbstract.value(oldAbstract).toUtf8().constData());
                 lastNum = copy;
                 newNum.insert(old, QString::number(nextNum++));
             }
@@ -366,7 +364,8 @@ private:
                     const QByteArray data = m_s.package->read(entry);
                     const QString ext = QFileInfo(entry).suffix().toLower();
                     QString name;
-                    for (int n = 1; name.isEmpty() || m_t.entries.contains(folder + name) || taken(folder + name); ++n)
+                    for (int n = 1;
+                         name.isEmpty() || m_t.entries.contains(folder + name) || taken(folder + name); ++n)
                         name = QStringLiteral("media/linked%1.%2").arg(n).arg(ext);
                     const QString contentType = contentTypeOf(m_s.types.document_element(), entry);
                     if (contentType.isEmpty())
@@ -405,8 +404,8 @@ private:
 bool isWordFile(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("docx") || suffix == QLatin1String("dotx") || suffix == QLatin1String("docm") ||
-           suffix == QLatin1String("dotm");
+    return suffix == QLatin1String("docx") || suffix == QLatin1String("dotx") ||
+           suffix == QLatin1String("docm") || suffix == QLatin1String("dotm");
 }
 
 } // namespace
@@ -419,7 +418,8 @@ void appendLinkedFile(const QString& path, pugi::xml_node scratch, LinkTarget& t
     if (isWordFile(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcLinkedFiles).noquote() << "The linked file" << path << "cannot be read:" << file.errorString();
+            qCWarning(lcLinkedFiles).noquote()
+                << "The linked file" << path << "cannot be read:" << file.errorString();
             return;
         }
         bytes = file.readAll();

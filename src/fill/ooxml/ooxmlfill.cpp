@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QTimeZone>
 #include <mutex>
 #include <vector>
 
@@ -48,7 +47,8 @@ private:
 
     int parse(const QString& entry, bool word);
     // Records the template in the settings' relationships; true when that part is new (in rels).
-    bool attachTemplate(pugi::xml_node settings, const QString& url, Work& work, pugi::xml_document& rels) const;
+    bool attachTemplate(pugi::xml_node settings, const QString& url, Work& work,
+                        pugi::xml_document& rels) const;
     int parseIfThere(const QString& entry, bool word);
 
     std::shared_ptr<const Package> m_package;
@@ -103,7 +103,8 @@ int OoxmlTemplate::parse(const QString& entry, bool word)
         part->prologue = text.left(open);
         part->epilogue = text.mid(close + 1);
     } else {
-        part->prologue = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
+        part->prologue =
+            QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
     }
     m_parts.push_back(std::move(part));
     return int(m_parts.size()) - 1;
@@ -114,8 +115,7 @@ int OoxmlTemplate::parseIfThere(const QString& entry, bool word)
     return m_package->contains(entry) ? parse(entry, word) : -1;
 }
 
-OoxmlTemplate::OoxmlTemplate(std::shared_ptr<const Package> package)
-    : m_package(std::move(package))
+OoxmlTemplate::OoxmlTemplate(std::shared_ptr<const Package> package) : m_package(std::move(package))
 {
     const QString& name = m_package->name();
     m_types = parse(QStringLiteral("[Content_Types].xml"), false);
@@ -200,10 +200,7 @@ OoxmlTemplate::OoxmlTemplate(std::shared_ptr<const Package> package)
 class OoxmlTemplate::Work
 {
 public:
-    explicit Work(const OoxmlTemplate& t)
-        : m_t(t)
-        , m_copies(t.m_parts.size())
-        , m_stories(t.m_parts.size())
+    explicit Work(const OoxmlTemplate& t) : m_t(t), m_copies(t.m_parts.size()), m_stories(t.m_parts.size())
     {
         ids.next = t.m_nextBookmarkId;
     }
@@ -220,7 +217,8 @@ public:
     Story& story(int part)
     {
         if (!m_stories[part])
-            m_stories[part] = std::make_unique<Story>(root(part), m_t.m_parts[part]->entry, m_t.m_package->name(), ids);
+            m_stories[part] =
+                std::make_unique<Story>(root(part), m_t.m_parts[part]->entry, m_t.m_package->name(), ids);
         return *m_stories[part];
     }
 
@@ -257,7 +255,8 @@ bool OoxmlTemplate::attachTemplate(pugi::xml_node settings, const QString& url, 
         decl.append_attribute("encoding").set_value("UTF-8");
         decl.append_attribute("standalone").set_value("yes");
         rels = newRels.append_child("Relationships");
-        rels.append_attribute("xmlns").set_value("http://schemas.openxmlformats.org/package/2006/relationships");
+        rels.append_attribute("xmlns").set_value(
+            "http://schemas.openxmlformats.org/package/2006/relationships");
     }
     while (pugi::xml_node attached = settings.child("w:attachedTemplate"))
         settings.remove_child(attached);
@@ -267,7 +266,8 @@ bool OoxmlTemplate::attachTemplate(pugi::xml_node settings, const QString& url, 
             rels.remove_child(rel);
         rel = next;
     }
-    const QString id = addRelationship(rels, QLatin1String(kRelTypeBase) + QStringLiteral("attachedTemplate"), url, true);
+    const QString id =
+        addRelationship(rels, QLatin1String(kRelTypeBase) + QStringLiteral("attachedTemplate"), url, true);
     if (!settings.attribute("xmlns:r"))
         settings.append_attribute("xmlns:r").set_value(kRelNs);
     insertSetting(settings, "w:attachedTemplate").append_attribute("r:id").set_value(id.toUtf8().constData());
@@ -317,8 +317,16 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
     std::vector<NewEntry> added;
     pugi::xml_document newNumbering;
     if (!answers.links.isEmpty()) {
-        LinkTarget target{work.root(m_main), pugi::xml_node(), pugi::xml_node(), pugi::xml_node(),
-                          work.root(m_types), work.ids, added, m_package->entries(), options, m_mainEntry};
+        LinkTarget target{work.root(m_main),
+                          pugi::xml_node(),
+                          pugi::xml_node(),
+                          pugi::xml_node(),
+                          work.root(m_types),
+                          work.ids,
+                          added,
+                          m_package->entries(),
+                          options,
+                          m_mainEntry};
         for (const Answers::Files& files : answers.links) {
             if (m_formFieldNames.contains(files.name))
                 throw Unsupported(QStringLiteral("%1: the linked files of %2 take the place of a form field.")
@@ -327,11 +335,13 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
             if (it == m_storyOf.end())
                 continue;
             if (it.value() != m_main)
-                throw Unsupported(QStringLiteral("%1: the linked files of %2 would go into a header, a footer or a "
-                                                 "note.")
-                                      .arg(name, files.name));
+                throw Unsupported(
+                    QStringLiteral("%1: the linked files of %2 would go into a header, a footer or a "
+                                   "note.")
+                        .arg(name, files.name));
             if (m_mainRels < 0 || m_styles < 0)
-                throw Unsupported(QStringLiteral("%1 has no relationships or styles for linked files.").arg(name));
+                throw Unsupported(
+                    QStringLiteral("%1 has no relationships or styles for linked files.").arg(name));
             Story& story = work.story(m_main);
             const QByteArray key = files.name.toUtf8();
             // A link moves existing markers to its bookmark.
@@ -361,8 +371,10 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
             addRelationship(work.root(m_mainRels), QLatin1String(kRelTypeBase) + QStringLiteral("numbering"),
                             entry.mid(folder.size()), false);
             setOverride(work.root(m_types), entry,
-                        QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"));
-            added.push_back({entry, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n") +
+                        QStringLiteral(
+                            "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"));
+            added.push_back({entry, QByteArrayLiteral(
+                                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n") +
                                         xml::write(target.numbering)});
         }
     }
@@ -461,7 +473,8 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
                 writer.copy(*m_package, entry);
         }
         for (NewEntry& e : added)
-            writer.add(e.entry, std::move(e.data), e.stored ? PackageWriter::Method::Store : PackageWriter::Method::Deflate);
+            writer.add(e.entry, std::move(e.data),
+                       e.stored ? PackageWriter::Method::Store : PackageWriter::Method::Deflate);
         return writer.finish();
     } catch (const PackageError& e) {
         throw dv::Error(e.message());

@@ -88,8 +88,7 @@ bool isMark(const pugi::xml_node& n)
 }
 
 // Calls fn for each bookmark start and end in node, in document order.
-template <typename Fn>
-void forEachMark(const pugi::xml_node& node, Fn&& fn)
+template <typename Fn> void forEachMark(const pugi::xml_node& node, Fn&& fn)
 {
     std::vector<pugi::xml_node> stack{node};
     while (!stack.empty()) {
@@ -119,10 +118,7 @@ long long largestBookmarkId(const pugi::xml_node& root)
 }
 
 Story::Story(pugi::xml_node root, QString part, QString package, BookmarkIds& ids)
-    : m_root(root)
-    , m_part(std::move(part))
-    , m_package(std::move(package))
-    , m_ids(ids)
+    : m_root(root), m_part(std::move(part)), m_package(std::move(package)), m_ids(ids)
 {
     index(m_root);
 }
@@ -158,7 +154,8 @@ void Story::unindex(pugi::xml_node node)
 
 void Story::remove(pugi::xml_node node)
 {
-    if (!is(node, "w:r") || node.child("w:drawing") || node.child("w:pict") || node.child("mc:AlternateContent"))
+    if (!is(node, "w:r") || node.child("w:drawing") || node.child("w:pict") ||
+        node.child("mc:AlternateContent"))
         unindex(node);
     node.parent().remove_child(node);
 }

@@ -46,7 +46,8 @@ QList<Relationship> relationships(const pugi::xml_node& relsRoot)
 {
     QList<Relationship> result;
     for (pugi::xml_node rel : relsRoot.children("Relationship")) {
-        result.append({QString::fromUtf8(rel.attribute("Id").value()), QString::fromUtf8(rel.attribute("Type").value()),
+        result.append({QString::fromUtf8(rel.attribute("Id").value()),
+                       QString::fromUtf8(rel.attribute("Type").value()),
                        QString::fromUtf8(rel.attribute("Target").value()),
                        std::strcmp(rel.attribute("TargetMode").value(), "External") == 0});
     }
@@ -55,7 +56,8 @@ QList<Relationship> relationships(const pugi::xml_node& relsRoot)
 
 QString shortType(const QString& type)
 {
-    return type.startsWith(QLatin1String(kRelTypeBase)) ? type.mid(qsizetype(std::strlen(kRelTypeBase))) : QString();
+    return type.startsWith(QLatin1String(kRelTypeBase)) ? type.mid(qsizetype(std::strlen(kRelTypeBase)))
+                                                        : QString();
 }
 
 QString addRelationship(pugi::xml_node relsRoot, const QString& type, const QString& target, bool external)
@@ -99,8 +101,9 @@ void ensureDefault(pugi::xml_node typesRoot, const QString& extension, const QSt
             return;
     }
     // Defaults stand before the overrides.
-    pugi::xml_node d = typesRoot.first_child() ? typesRoot.insert_child_before("Default", typesRoot.first_child())
-                                               : typesRoot.append_child("Default");
+    pugi::xml_node d = typesRoot.first_child()
+                           ? typesRoot.insert_child_before("Default", typesRoot.first_child())
+                           : typesRoot.append_child("Default");
     d.append_attribute("Extension").set_value(ext.constData());
     d.append_attribute("ContentType").set_value(type.toUtf8().constData());
 }
@@ -124,14 +127,41 @@ namespace {
 
 // The children of w:settings up to the ones the engine writes, in the schema's order.
 constexpr const char* kSettingsOrder[] = {
-    "w:writeProtection", "w:view", "w:zoom", "w:removePersonalInformation", "w:removeDateAndTime",
-    "w:doNotDisplayPageBoundaries", "w:displayBackgroundShape", "w:printPostScriptOverText",
-    "w:printFractionalCharacterWidth", "w:printFormsData", "w:embedTrueTypeFonts", "w:embedSystemFonts",
-    "w:saveSubsetFonts", "w:saveFormsData", "w:mirrorMargins", "w:alignBordersAndEdges",
-    "w:bordersDoNotSurroundHeader", "w:bordersDoNotSurroundFooter", "w:gutterAtTop", "w:hideSpellingErrors",
-    "w:hideGrammaticalErrors", "w:activeWritingStyle", "w:proofState", "w:formsDesign", "w:attachedTemplate",
-    "w:linkStyles", "w:stylePaneFormatFilter", "w:stylePaneSortMethod", "w:documentType", "w:mailMerge",
-    "w:revisionView", "w:trackRevisions", "w:doNotTrackMoves", "w:doNotTrackFormatting", "w:documentProtection",
+    "w:writeProtection",
+    "w:view",
+    "w:zoom",
+    "w:removePersonalInformation",
+    "w:removeDateAndTime",
+    "w:doNotDisplayPageBoundaries",
+    "w:displayBackgroundShape",
+    "w:printPostScriptOverText",
+    "w:printFractionalCharacterWidth",
+    "w:printFormsData",
+    "w:embedTrueTypeFonts",
+    "w:embedSystemFonts",
+    "w:saveSubsetFonts",
+    "w:saveFormsData",
+    "w:mirrorMargins",
+    "w:alignBordersAndEdges",
+    "w:bordersDoNotSurroundHeader",
+    "w:bordersDoNotSurroundFooter",
+    "w:gutterAtTop",
+    "w:hideSpellingErrors",
+    "w:hideGrammaticalErrors",
+    "w:activeWritingStyle",
+    "w:proofState",
+    "w:formsDesign",
+    "w:attachedTemplate",
+    "w:linkStyles",
+    "w:stylePaneFormatFilter",
+    "w:stylePaneSortMethod",
+    "w:documentType",
+    "w:mailMerge",
+    "w:revisionView",
+    "w:trackRevisions",
+    "w:doNotTrackMoves",
+    "w:doNotTrackFormatting",
+    "w:documentProtection",
 };
 
 int settingRank(const char* name)
@@ -179,7 +209,8 @@ QString xmlSafe(const QString& text)
     return out;
 }
 
-void appendTextRuns(pugi::xml_node parent, pugi::xml_node before, const QString& text, const pugi::xml_node& rPr)
+void appendTextRuns(pugi::xml_node parent, pugi::xml_node before, const QString& text,
+                    const pugi::xml_node& rPr)
 {
     if (text.isEmpty())
         return;

@@ -4,9 +4,9 @@
 // content types, the order of the settings, and the text of values as runs.
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
+#include <cstring>
 #include <pugixml.hpp>
 
 namespace fill::ooxml {
@@ -55,7 +55,8 @@ pugi::xml_node insertSetting(pugi::xml_node settings, const char* name);
 
 // A value's text as runs of the given formatting: tabs w:tab, line feeds w:br, characters XML
 // cannot carry dropped. rPr may be empty.
-void appendTextRuns(pugi::xml_node parent, pugi::xml_node before, const QString& text, const pugi::xml_node& rPr);
+void appendTextRuns(pugi::xml_node parent, pugi::xml_node before, const QString& text,
+                    const pugi::xml_node& rPr);
 
 // Characters XML 1.0 cannot carry, left out.
 QString xmlSafe(const QString& text);
