@@ -9,8 +9,9 @@
 
 namespace fill::xml {
 
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
-                                 pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi;
+// Line ends stay as they are (CR LF in parts Word wrote).
+constexpr unsigned kParseFlags = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata |
+                                 pugi::parse_declaration | pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi;
 constexpr unsigned kWriteFlags = pugi::format_raw;
 
 // Throws fill::Unsupported naming the part and the package when the text is no well-formed XML.
