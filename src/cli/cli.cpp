@@ -58,6 +58,11 @@ const CommandEntry kCommands[] = {
      "    at FILE in the template's family of formats (.ott gives .odt, .dotx .docx, .dot .doc).\n"
      "    Starts an office of its own, without windows. Prints the file, its format and size.",
      fillCommand},
+    {"pdf",
+     "pdf --document ID --out FILE\n"
+     "    Writes the stored document with that key as a PDF file at FILE, made by an office of\n"
+     "    its own without windows (the document's macros do not run). Prints the file and its size.",
+     pdfCommand},
 #endif
 };
 

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -73,6 +74,11 @@ public:
     bool NewDocument();
     void SaveDocumentContent();
     void DeleteDocument();
+    // The tab's own commands beside the shared ones, in its popup menu: "Export as PDF..." for the
+    // selected document.
+    bool pdfEnabled() const;
+    void ExportPdfClick();
+    QAction* pdfAction() const { return m_pdfAction; }
 
     // Handlers.
     void TreeDocumentChange(QTreeWidgetItem* node);
@@ -93,6 +99,7 @@ public:
 private:
     void buildLayout();
     void addRenameEntry();
+    void addTabCommand(QAction* action, bool (DocumentTab::*enabled)() const, void (DocumentTab::*execute)());
     void prepareHost();
     void openDocuments();
     bool selectionFrozen() const;
@@ -127,6 +134,9 @@ private:
     QLineEdit* EDocFilter = nullptr;
     TreeFilterControl* m_filter = nullptr;
     QWidget* PanelWord = nullptr;
+    QAction* m_pdfAction = nullptr;
+    // Where the last PDF went.
+    QString m_pdfFolder;
     wordhost::TMSWordOle* MSWordOle = nullptr;
 };
 
