@@ -74,6 +74,11 @@ bool DocumentTab::pdfEnabled() const
     return commandEnabled(Command::Delete);
 }
 
+bool DocumentTab::batchEnabled() const
+{
+    return commandEnabled(Command::New);
+}
+
 void DocumentTab::runCommand(Command c)
 {
     runBranch(this, c,

@@ -126,6 +126,7 @@ void DocumentTab::buildLayout()
     m_pdfAction = new QAction(QStringLiteral("E&xport as PDF..."), this);
     m_pdfAction->setObjectName(QStringLiteral("DokPdfCmd"));
     addTabCommand(m_pdfAction, &DocumentTab::pdfEnabled, &DocumentTab::ExportPdfClick);
+    addBatchCommand();
     runOnEnterAndDoubleClick(TreeDocument,
                              [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
     watchSelection(

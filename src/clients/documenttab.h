@@ -75,10 +75,13 @@ public:
     void SaveDocumentContent();
     void DeleteDocument();
     // The tab's own commands beside the shared ones, in its popup menu: "Export as PDF..." for the
-    // selected document.
+    // selected document, "Make documents..." for many clients at once.
     bool pdfEnabled() const;
+    bool batchEnabled() const;
     void ExportPdfClick();
+    void MakeDocumentsClick();
     QAction* pdfAction() const { return m_pdfAction; }
+    QAction* batchAction() const { return m_batchAction; }
 
     // Handlers.
     void TreeDocumentChange(QTreeWidgetItem* node);
@@ -99,6 +102,7 @@ public:
 private:
     void buildLayout();
     void addRenameEntry();
+    void addBatchCommand();
     void addTabCommand(QAction* action, bool (DocumentTab::*enabled)() const, void (DocumentTab::*execute)());
     void prepareHost();
     void openDocuments();
@@ -137,6 +141,7 @@ private:
     QAction* m_pdfAction = nullptr;
     // Where the last PDF went.
     QString m_pdfFolder;
+    QAction* m_batchAction = nullptr;
     wordhost::TMSWordOle* MSWordOle = nullptr;
 };
 
