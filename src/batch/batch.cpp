@@ -314,6 +314,9 @@ void runByEngine(Run& run, wordhost::WordHost& host, wordhost::DocumentMaker& ma
                     result.made = true;
                 } catch (const std::exception& e) {
                     result.error = messageOf(e);
+                } catch (...) {
+                    // Nothing may leave a worker thread; the office gets its turn with this client.
+                    result.error = QStringLiteral("The fill engine failed.");
                 }
                 std::lock_guard lock(mutex);
                 done.push_back(std::move(result));

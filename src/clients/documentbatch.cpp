@@ -27,7 +27,7 @@ namespace dv {
 
 void DocumentTab::addBatchCommand()
 {
-    m_batchAction = new QAction(QStringLiteral("&Make documents..."), this);
+    m_batchAction = new QAction(QStringLiteral("Ma&ke documents..."), this);
     m_batchAction->setObjectName(QStringLiteral("DokBatchCmd"));
     addTabCommand(m_batchAction, &DocumentTab::batchEnabled, &DocumentTab::MakeDocumentsClick);
 }

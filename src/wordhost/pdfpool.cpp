@@ -132,6 +132,8 @@ struct PdfPool::Private
                 writePdfFile(job.path, pdfOfDocument(office, job.document, job.what));
             } catch (const dv::Error& e) {
                 error = e.message();
+            } catch (const std::exception& e) {
+                error = QStringLiteral("%1: %2").arg(job.what, QString::fromUtf8(e.what()));
             }
             std::lock_guard lock(mutex);
             --busy;

@@ -13,8 +13,6 @@
 
 #include <QDir>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 using namespace hosttest;
 using macrotest::FlatDoc;
@@ -94,21 +92,7 @@ void TestCliBatch::init()
 
 Run TestCliBatch::runCli(const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome.path());
-    p.setProcessEnvironment(env);
-    QStringList filled;
-    for (QString a : args) {
-        for (auto it = m_holes.cbegin(); it != m_holes.cend(); ++it)
-            a.replace(it.key(), it.value());
-        filled << a;
-    }
-    p.start(QStringLiteral(DORVALIS_CLI), filled);
-    if (!p.waitForStarted())
-        qFatal("dorvalis-cli did not start");
-    p.closeWriteChannel();
-    return finishedRun(p, 300000);
+    return runOfficeCli(args, m_holes, m_dataHome.path(), 300000);
 }
 
 int TestCliBatch::documentCount() const
@@ -230,8 +214,7 @@ void TestCliBatch::refused()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
-    for (auto it = m_holes.cbegin(); it != m_holes.cend(); ++it)
-        message.replace(it.key(), it.value());
+    message = fillHoles(message, m_holes);
     const Run r = runCli(args);
     QCOMPARE(r.err, QStringLiteral("dorvalis-cli: ") + message + u'\n');
     QCOMPARE(r.exitCode, 2);

@@ -9,8 +9,6 @@
 #include "pdftext.h"
 
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 using namespace hosttest;
 
@@ -68,21 +66,7 @@ void TestCliPdf::cleanupTestCase()
 
 Run TestCliPdf::runCli(const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome.path());
-    p.setProcessEnvironment(env);
-    QStringList filled;
-    for (QString a : args) {
-        for (auto it = m_holes.cbegin(); it != m_holes.cend(); ++it)
-            a.replace(it.key(), it.value());
-        filled << a;
-    }
-    p.start(QStringLiteral(DORVALIS_CLI), filled);
-    if (!p.waitForStarted())
-        qFatal("dorvalis-cli did not start");
-    p.closeWriteChannel();
-    return finishedRun(p, 180000);
+    return runOfficeCli(args, m_holes, m_dataHome.path(), 180000);
 }
 
 void TestCliPdf::writesThePdf()
@@ -128,8 +112,7 @@ void TestCliPdf::refused()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
-    for (auto it = m_holes.cbegin(); it != m_holes.cend(); ++it)
-        message.replace(it.key(), it.value());
+    message = fillHoles(message, m_holes);
     const Run r = runCli(args);
     QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
     QCOMPARE(r.exitCode, exitCode);

@@ -79,25 +79,10 @@ bool TestDocumentBatch::makeDocuments(const std::function<void(dv::TBatchDoc&)>&
     Q_EMIT menu->aboutToShow();
     if (!batchEntry()->isEnabled())
         return false;
-    bool shown = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        dv::Ui::setInteractive(false);
-        auto* dialog = qobject_cast<dv::TBatchDoc*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        shown = true;
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
+    return f.runWithPicker([this] { batchEntry()->trigger(); }, [&](dv::TNeuDoc& picker) {
+        if (auto* dialog = qobject_cast<dv::TBatchDoc*>(&picker))
+            act(*dialog);
     });
-    dv::Ui::setInteractive(true);
-    timer.start(0);
-    batchEntry()->trigger();
-    timer.stop();
-    dv::Ui::setInteractive(false);
-    return shown;
 }
 
 QStringList TestDocumentBatch::madeFor() const
@@ -115,7 +100,7 @@ QStringList TestDocumentBatch::madeFor() const
 void TestDocumentBatch::commandInThePopup()
 {
     QVERIFY(batchEntry());
-    QCOMPARE(batchEntry()->text(), QStringLiteral("&Make documents..."));
+    QCOMPARE(batchEntry()->text(), QStringLiteral("Ma&ke documents..."));
     // As New: not while a document is open.
     QVERIFY(f.newDocument(QStringLiteral("Brief")));
     Q_EMIT f.window->popupMenu(QStringLiteral("MenuDokumentTree"))->aboutToShow();
