@@ -149,7 +149,7 @@ public:
     Run(archive::Connection& db, const Options& options, const QList<Client>& clients, const Progress& progress)
         : m_options(options), m_clients(clients), m_progress(progress), m_rows(db, options)
     {
-        if (!options.pdfFolder.isEmpty()) {
+        if (!options.pdfFolder.isEmpty() && !clients.isEmpty()) {
             wordhost::PdfPoolOptions pool;
             pool.dataDir = options.officeDataDir;
             pool.processes = options.pdfProcesses;

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void folderWithItsSubfolder();
     void filterQueryWithAPattern();
     void failingClientIsListed();
+    void emptyFolderMakesNothing();
     void refused_data();
     void refused();
 
@@ -61,6 +62,7 @@ void TestCliBatch::initTestCase()
     a.addClient(QString(200, u'L'), longFolder);
     a.addClient(QStringLiteral("Short"), longFolder);
     a.addClient(QStringLiteral("Outside"), 0);
+    const qint64 empty = a.addClient(QStringLiteral("Empty"), 0, 0);
     a.addQuery(QStringLiteral("$With surname"), QStringLiteral("SELECT ID FROM Person WHERE Surname<>'' ORDER BY ID"));
 
     const QString letter =
@@ -75,6 +77,7 @@ void TestCliBatch::initTestCase()
         {QStringLiteral("{archive}"), a.path},
         {QStringLiteral("{folder}"), QString::number(a.folder)},
         {QStringLiteral("{long}"), QString::number(longFolder)},
+        {QStringLiteral("{empty}"), QString::number(empty)},
         {QStringLiteral("{smith}"), QString::number(a.smith)},
         {QStringLiteral("{dir}"), f.dir.path()},
     };
@@ -175,6 +178,18 @@ void TestCliBatch::failingClientIsListed()
     QCOMPARE(lines[0], QStringLiteral("1 documents made, 1 failed:"));
     QVERIFY2(lines[1].startsWith(QString(200, u'L') + QStringLiteral(": ")), qPrintable(lines[1]));
     QCOMPARE(madeFor(), QStringList({QStringLiteral("Short: Letter to Short") + QString(60, u'!')}));
+}
+
+void TestCliBatch::emptyFolderMakesNothing()
+{
+    const QString pdfs = f.path(QStringLiteral("nothing"));
+    QVERIFY(QDir().mkpath(pdfs));
+    const Run r = runCli({"--archive", "{archive}", "batch", "--template", f.path(QStringLiteral("letter.ott")),
+                          "--folder", "{empty}", "--pdf", pdfs});
+    QCOMPARE(r.out, QStringLiteral("0 documents made, 0 failed.\n"));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(documentCount(), 0);
+    QVERIFY(QDir(pdfs).isEmpty());
 }
 
 void TestCliBatch::refused_data()
