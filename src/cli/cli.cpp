@@ -60,6 +60,21 @@ const CommandEntry kCommands[] = {
      "    only for the rest (.dot, templates with After... hooks, linked files it must convert).\n"
      "    Prints the file, its format and size.",
      fillCommand},
+    {"pdf",
+     "pdf --document ID --out FILE\n"
+     "    Writes the stored document with that key as a PDF file at FILE, made by an office of\n"
+     "    its own without windows (the document's macros do not run). Prints the file and its size.",
+     pdfCommand},
+    {"batch",
+     "batch --template FILE (--folder ID | --filter NAME) [--name PATTERN] [--pdf DIR]\n"
+     "    Makes a document from the template (a template of the archive's library) for every client\n"
+     "    of the folder and its subfolders (0 for all) or of the filter query (a \"$\" query, named\n"
+     "    with or without its \"$\"), filled as the documents tab fills it, and stores each in the\n"
+     "    archive as New does. PATTERN names the documents, %NAME% and %ID% standing for the\n"
+     "    client's name and key (default: the name \"New documents\" proposes). With --pdf a PDF\n"
+     "    file of each document goes to DIR. Progress goes to standard error; prints how many were\n"
+     "    made and the clients that failed, with the reasons. Exit code 1 when any failed.",
+     batchCommand},
 #endif
 };
 

@@ -74,5 +74,7 @@ int backupCommand(const Context& ctx);
 int designCommand(const Context& ctx);
 // Only in builds with the office host (DORVALIS_CLI_FILL).
 int fillCommand(const Context& ctx);
+int pdfCommand(const Context& ctx);
+int batchCommand(const Context& ctx);
 
 } // namespace cli

@@ -12,10 +12,16 @@
 #include "pagekit/dialogs.h"
 #include "trees/trees.h"
 #include "trees/treeview.h"
+#include "wordhost/office/errors.h"
+#include "wordhost/pdfpool.h"
 #include "wordhost/ui/mswordole.h"
+#include "wordhost/wordhost.h"
 
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <vector>
@@ -61,6 +67,16 @@ bool DocumentTab::commandEnabled(Command c) const
     default:
         return false;
     }
+}
+
+bool DocumentTab::pdfEnabled() const
+{
+    return commandEnabled(Command::Delete);
+}
+
+bool DocumentTab::batchEnabled() const
+{
+    return commandEnabled(Command::New);
 }
 
 void DocumentTab::runCommand(Command c)
@@ -338,6 +354,48 @@ void DocumentTab::deleteDocumentNode(QTreeWidgetItem* node)
         DeleteNodeAndEmptyAncestors(node);
     }
     updateFrozen();
+}
+
+// ---- PDF ----
+
+void DocumentTab::ExportPdfClick()
+{
+    const TTreeData* record = documentRecord(selectedNode());
+    if (!record)
+        return;
+    moveToDocumentRow(*record);
+    const QString name = record->Name;
+    const QByteArray stored = m_dataset->field(QStringLiteral("Document_Blob")).asBytes();
+    if (stored.isEmpty())
+        throw Error(QStringLiteral("The document \"%1\" has not been saved yet: there is nothing to export.")
+                        .arg(name));
+    // The folder of the last export, else the user's documents.
+    QString folder = m_pdfFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString file = Ui::saveFileName(window(), QStringLiteral("Export as PDF"),
+                                    QDir(folder).filePath(wordhost::pdfFileName(name)),
+                                    QStringLiteral("PDF files (*.pdf)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    m_host.waitForOffice();
+    wordhost::WordHost exporter;
+    exporter.setOffice(MSWordOle->host().office());
+    QByteArray pdf;
+    try {
+        exporter.LoadFromBytes(stored);
+        pdf = exporter.ExportPdf();
+    } catch (const office::OfficeLost&) {
+        throw;
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("The document \"%1\" cannot be exported as PDF: %2").arg(name, e.message()));
+    }
+    wordhost::writePdfFile(file, pdf);
+    m_pdfFolder = QFileInfo(file).absolutePath();
 }
 
 // ---- Refresh bookmarks ----

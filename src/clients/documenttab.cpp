@@ -123,6 +123,10 @@ void DocumentTab::buildLayout()
 
     attachPopup(TreeDocument, m_host, QStringLiteral("MenuDokumentTree"));
     addRenameEntry();
+    m_pdfAction = new QAction(QStringLiteral("E&xport as PDF..."), this);
+    m_pdfAction->setObjectName(QStringLiteral("DokPdfCmd"));
+    addTabCommand(m_pdfAction, &DocumentTab::pdfEnabled, &DocumentTab::ExportPdfClick);
+    addBatchCommand();
     runOnEnterAndDoubleClick(TreeDocument,
                              [this] { runGuarded([this] { m_host.runCommand(Command::Open); }); });
     watchSelection(
@@ -355,6 +359,28 @@ void DocumentTab::addRenameEntry()
     connect(menu, &QMenu::aboutToShow, rename,
             [this, rename] { rename->setEnabled(TreeDocumentEditing(selectedNode())); });
     connect(rename, &QAction::triggered, this, [this] { runGuarded([this] { RenameDocumentClick(); }); });
+}
+
+// The tab's own commands go into its popup menu before Refresh.
+void DocumentTab::addTabCommand(QAction* action, bool (DocumentTab::*enabled)() const,
+                                void (DocumentTab::*execute)())
+{
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, enabled, execute] {
+        runGuarded([&] {
+            if ((this->*enabled)())
+                (this->*execute)();
+        });
+    });
+    QMenu* menu = m_host.popupMenu(QStringLiteral("MenuDokumentTree"));
+    if (!menu)
+        return;
+    const QList<QAction*> entries = menu->actions();
+    const auto refresh = std::find_if(entries.begin(), entries.end(), [](const QAction* a) {
+        return a->objectName().endsWith(QLatin1String("_DokAktualCmd"));
+    });
+    menu->insertAction(refresh == entries.end() ? nullptr : *refresh, action);
+    connect(menu, &QMenu::aboutToShow, action, [this, action, enabled] { action->setEnabled((this->*enabled)()); });
 }
 
 void DocumentTab::RenameDocumentClick()

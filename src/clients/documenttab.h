@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -73,6 +74,14 @@ public:
     bool NewDocument();
     void SaveDocumentContent();
     void DeleteDocument();
+    // The tab's own commands beside the shared ones, in its popup menu: "Export as PDF..." for the
+    // selected document, "Make documents..." for many clients at once.
+    bool pdfEnabled() const;
+    bool batchEnabled() const;
+    void ExportPdfClick();
+    void MakeDocumentsClick();
+    QAction* pdfAction() const { return m_pdfAction; }
+    QAction* batchAction() const { return m_batchAction; }
 
     // Handlers.
     void TreeDocumentChange(QTreeWidgetItem* node);
@@ -93,6 +102,8 @@ public:
 private:
     void buildLayout();
     void addRenameEntry();
+    void addBatchCommand();
+    void addTabCommand(QAction* action, bool (DocumentTab::*enabled)() const, void (DocumentTab::*execute)());
     void prepareHost();
     void openDocuments();
     bool selectionFrozen() const;
@@ -138,6 +149,10 @@ private:
     QLineEdit* EDocFilter = nullptr;
     TreeFilterControl* m_filter = nullptr;
     QWidget* PanelWord = nullptr;
+    QAction* m_pdfAction = nullptr;
+    // Where the last PDF went.
+    QString m_pdfFolder;
+    QAction* m_batchAction = nullptr;
     wordhost::TMSWordOle* MSWordOle = nullptr;
 };
 

@@ -1,10 +1,10 @@
 #include "clients/neudoc.h"
 
+#include "batch/batch.h"
 #include "pagekit/images.h"
 #include "trees/treeview.h"
 #include "archive/query.h"
 #include "trees/trees.h"
-#include "common/dateformats.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -129,7 +129,7 @@ QString TNeuDoc::documentName() const
 
 QString TNeuDoc::defaultName(const QString& caption)
 {
-    return caption + QStringLiteral(" - ") + dateformats::shortDateText(QDate::currentDate());
+    return batch::defaultDocumentName(caption);
 }
 
 void TNeuDoc::NeuTreeDocChange(QTreeWidgetItem* node)

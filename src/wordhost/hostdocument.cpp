@@ -2,6 +2,8 @@
 
 #include "wordhost/office/basicsource.h"
 #include "wordhost/office/document.h"
+#include "wordhost/office/office.h"
+#include "wordhost/pdfpool.h"
 #include "wordhost/wordhost.h"
 
 namespace wordhost {
@@ -26,6 +28,18 @@ bool onlyGeneratedFunctions(const QString& source)
 }
 
 } // namespace
+
+QByteArray WordHost::ExportPdf()
+{
+    if (!holdsDocument())
+        throw dv::Error(QStringLiteral("There is no document to export as PDF."));
+    QByteArray pdf;
+    if (m_doc) {
+        watchingOffice([&] { pdf = m_doc->exportPdf(); });
+        return pdf;
+    }
+    return pdfOfDocument(officeForUse(), SaveToBytes(), QStringLiteral("The document"));
+}
 
 QStringList WordHost::Bookmarks() const
 {

@@ -108,6 +108,9 @@ public:
     // template gets its generated functions first. A running document counts as saved afterwards.
     void SaveToStream(QIODevice& Stream);
     QByteArray SaveToBytes();
+    // The document as a PDF file: the running document as it stands, else what the host holds
+    // (opened for the export alone, its macros off). Raises dv::Error on an empty host.
+    QByteArray ExportPdf();
     // A running template is stored by the office as a template file with its functions; anything
     // else is written in its stored form. Raises dv::Error on an empty host (no file is touched).
     void SaveToFile(const QString& FileName);

@@ -225,19 +225,31 @@ QByteArray Document::storeToBytes() const
 
 QByteArray Document::storeToBytes(Format format) const
 {
-    const QString doing = QStringLiteral("storing the document as %1").arg(suffix(format));
+    // The thumbnail costs most of the time of storing a small ODF document.
+    const bool noThumbnail = format == Format::Odt || format == Format::Ott;
+    return storeThrough(office::filterName(format), QStringLiteral("storing the document as %1").arg(suffix(format)),
+                        noThumbnail);
+}
+
+QByteArray Document::exportPdf() const
+{
+    return storeThrough(QStringLiteral("writer_pdf_Export"), QStringLiteral("exporting the document as PDF"),
+                        false);
+}
+
+QByteArray Document::storeThrough(const QString& filter, const QString& doing, bool noThumbnail) const
+{
     const qsizetype asked = d->log->count();
     try {
         return d->call(doing, [&] {
             const Reference<css::io::XSequenceOutputStream> out =
                 css::io::SequenceOutputStream::create(d->session->context);
             std::vector<css::beans::PropertyValue> args = {
-                prop("FilterName", Any(toOU(office::filterName(format)))),
+                prop("FilterName", Any(toOU(filter))),
                 prop("OutputStream", Any(Reference<css::io::XOutputStream>(out.get()))),
                 prop("InteractionHandler", Any(makeInteractionHandler(d->log, doing))),
             };
-            // The thumbnail costs most of the time of storing a small ODF document.
-            if (format == Format::Odt || format == Format::Ott)
+            if (noThumbnail)
                 args.push_back(prop("NoThumbnail", Any(true)));
             Reference<css::frame::XStorable>(d->model, UNO_QUERY_THROW)
                 ->storeToURL("private:stream", css::uno::Sequence<css::beans::PropertyValue>(

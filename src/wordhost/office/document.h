@@ -61,6 +61,8 @@ public:
 
     QByteArray storeToBytes() const;
     QByteArray storeToBytes(Format format) const;
+    // The document as a PDF file (the office's PDF export with its default settings).
+    QByteArray exportPdf() const;
     // Writes the file whole or not at all. The document keeps its own location.
     void storeToFile(const QString& path, Format format) const;
     void close();
@@ -153,6 +155,7 @@ Q_SIGNALS:
 
 private:
     void reportModified(bool modified);
+    QByteArray storeThrough(const QString& filter, const QString& doing, bool noThumbnail) const;
 
     std::unique_ptr<Private> d;
 };

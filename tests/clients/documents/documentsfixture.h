@@ -91,6 +91,11 @@ struct DocumentsFixture : ResolverArchive, PageWindow
     // shown and should close it (it is cancelled otherwise). False when the dialog never showed.
     bool runWithPicker(const char* command, const std::function<void(dv::TNeuDoc&)>& act)
     {
+        return runWithPicker([&] { run(command); }, act);
+    }
+    // The same for what start runs (a command of a page's own).
+    bool runWithPicker(const std::function<void()>& start, const std::function<void(dv::TNeuDoc&)>& act)
+    {
         bool shown = false;
         QTimer timer;
         timer.setSingleShot(true);
@@ -107,7 +112,7 @@ struct DocumentsFixture : ResolverArchive, PageWindow
         });
         dv::Ui::setInteractive(true);
         timer.start(0);
-        run(command);
+        start();
         timer.stop();
         dv::Ui::setInteractive(false);
         return shown;

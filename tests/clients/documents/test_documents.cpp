@@ -125,7 +125,8 @@ void TestDocuments::documentsHangUnderTheirTemplates()
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "+" : ""));
     menu->hide();
     QCOMPARE(entries, QStringList({"&Open document+", "&Close document", "-", "&New document+",
-                                   "Rena&me document+", "&Delete document+", "&Refresh bookmarks+"}));
+                                   "Rena&me document+", "&Delete document+", "E&xport as PDF...+",
+                                   "Ma&ke documents...+", "&Refresh bookmarks+"}));
 
     // A row without content (never saved) opens to nothing.
     QVERIFY(f.run("DokOpenCmd"));
