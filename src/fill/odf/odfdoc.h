@@ -112,7 +112,7 @@ private:
     xml_node markerNode(const QString& name) const;
     xml_node newMarker(xml_node parent, xml_node before, const QString& name, Part* part);
     void keepOffNoteEnd(xml_node end);
-    void setMarkersAt(xml_node at, const QString& name, const QString& text, Part* part);
+    void setMarkersAt(xml_node at, const QString& name, const QString& text, Part* part, xml_node kept = {});
     void putFilesBetweenMarkers(const QString& name, const QStringList& files);
     bool insertFile(const QString& name, const QString& path, bool separate);
     void insertTable(const QString& name, const std::vector<QStringList>& rows);
@@ -120,8 +120,9 @@ private:
     // --- text editing (odftext.cpp)
     // Writes the text in front of ref: a CR starts a new paragraph, a LF breaks the line.
     void writeTextBefore(xml_node ref, QStringView text, Part* part);
-    // Removes everything between a and b (a first), joining their paragraphs.
-    void deleteBetween(xml_node a, xml_node b, Part* part);
+    // Removes everything between a and b (a first), joining their paragraphs. Bookmarks that only
+    // begin or end there are kept in front of b; the first of them is returned, to write in front of.
+    xml_node deleteBetween(xml_node a, xml_node b, Part* part);
     // ref and what follows it in its paragraph go into a new paragraph after it.
     xml_node splitParagraphBefore(xml_node ref, Part* part);
     void removeNode(xml_node node);

@@ -190,15 +190,14 @@ QByteArray Fill::run(const Answers& answers, const DocumentInfo& info)
         fillBookmarkItem(v.name, v.text, true);
     for (const Answers::Files& l : answers.links)
         fillLinkItem(l.name, l.paths);
-    if (!answers.formFields.isEmpty()) {
-        collectFormFields();
-        if (!m_fields.empty()) {
-            // Checked (date formats) only where the form is open to change.
-            if (!info.protectForm)
-                convertDateFormats();
-            for (const Answers::FormField& f : answers.formFields)
-                fillFormField(f);
-        }
+    // The host asks for the fields' values whenever the document has any, so their date formats
+    // are checked then; only where the form is open to change.
+    collectFormFields();
+    if (!m_fields.empty()) {
+        if (!info.protectForm)
+            convertDateFormats();
+        for (const Answers::FormField& f : answers.formFields)
+            fillFormField(f);
     }
 
     // Entries are copied from a package of this fill's own.

@@ -240,12 +240,14 @@ void Fill::keepOffNoteEnd(xml_node end)
 }
 
 // The markers take the place of `at`, which goes; the text goes between them.
-void Fill::setMarkersAt(xml_node at, const QString& name, const QString& text, Part* part)
+void Fill::setMarkersAt(xml_node at, const QString& name, const QString& text, Part* part, xml_node kept)
 {
-    newMarker(at.parent(), at, name + kStart, part);
+    if (kept && kept.parent() != at.parent())
+        kept = xml_node();
+    newMarker(at.parent(), kept ? kept : at, name + kStart, part);
     const xml_node endMarker = newMarker(at.parent(), at, name + kEnd, part);
     at.parent().remove_child(at);
-    writeTextBefore(endMarker, text, part);
+    writeTextBefore(kept ? kept : endMarker, text, part);
     if (text.isEmpty())
         protectLeadingBlank(endMarker, part);
     keepOffNoteEnd(endMarker);
@@ -258,19 +260,20 @@ bool Fill::replaceWithMarkers(const QString& name, const QString& markName, cons
         return false;
     const Mark m = *it;
     xml_node at = m.point;
+    xml_node kept;
     if (!at) {
         if (textOf(m.start) != textOf(m.end))
             return false;
         xml_node first = m.start, last = m.end;
         if (!precedes(first, last))
             std::swap(first, last);
-        deleteBetween(first, last, m.part);
+        kept = deleteBetween(first, last, m.part);
         m_marks.remove(markName);
         first.parent().remove_child(first);
         at = last;
     }
     m_marks.remove(markName);
-    setMarkersAt(at, name, text, m.part);
+    setMarkersAt(at, name, text, m.part, kept);
     return true;
 }
 
@@ -281,6 +284,7 @@ bool Fill::replaceFieldWithMarkers(int field, const QString& name, const QString
         return false;
     Part* part = &m_content;
     xml_node at = start;
+    xml_node kept;
     if (named(start, "field:fieldmark-start")) {
         // Its end: the next end of the same depth of nesting, in the same paragraph.
         int depth = 0;
@@ -298,13 +302,13 @@ bool Fill::replaceFieldWithMarkers(int field, const QString& name, const QString
         }
         if (!end || paragraphOf(end) != paragraph)
             return false;
-        deleteBetween(start, end, part);
+        kept = deleteBetween(start, end, part);
         removeNode(start);
         at = end;
     }
     forgetInside(at, nullptr, nullptr);
     m_fields[size_t(field)].node = xml_node();
-    setMarkersAt(at, name, text, part);
+    setMarkersAt(at, name, text, part, kept);
     return true;
 }
 
@@ -320,10 +324,10 @@ bool Fill::putTextBetweenMarkers(const QString& name, const QString& text)
     const bool inOrder = precedes(first, second);
     if (!inOrder)
         std::swap(first, second);
-    deleteBetween(first, second, part);
+    const xml_node kept = deleteBetween(first, second, part);
     part->changed = true;
     if (!text.isEmpty() && inOrder && startMark.point && endMark.point) {
-        writeTextBefore(second, text, part);
+        writeTextBefore(kept ? kept : second, text, part);
         return true;
     }
     // Markers at one place, the wrong way round or no collapsed bookmarks are set anew around
@@ -331,7 +335,7 @@ bool Fill::putTextBetweenMarkers(const QString& name, const QString& text)
     std::vector<xml_node> old;
     for (const Mark& m : {m_marks.value(name + kStart), m_marks.value(name + kEnd)}) {
         for (const xml_node& n : {m.point, m.start, m.end}) {
-            if (n && n != first)
+            if (n && n != second)
                 old.push_back(n);
         }
     }
@@ -339,7 +343,7 @@ bool Fill::putTextBetweenMarkers(const QString& name, const QString& text)
     m_marks.remove(name + kEnd);
     for (xml_node& n : old)
         n.parent().remove_child(n);
-    setMarkersAt(first, name, text, part);
+    setMarkersAt(second, name, text, part, kept);
     return true;
 }
 

@@ -457,10 +457,10 @@ void Fill::removeNode(xml_node node)
     node.parent().remove_child(node);
 }
 
-void Fill::deleteBetween(xml_node a, xml_node b, Part* part)
+xml_node Fill::deleteBetween(xml_node a, xml_node b, Part* part)
 {
     if (a.next_sibling() == b)
-        return;
+        return {};
     part->changed = true;
     std::vector<xml_node> pa, pb;
     for (xml_node n = a; n; n = n.parent())
@@ -523,11 +523,15 @@ void Fill::deleteBetween(xml_node a, xml_node b, Part* part)
         for (const xml_node& n : doomed)
             survivors(n, kept);
     }
+    // They stand behind what is written in the place, as the office's cursor leaves them.
+    xml_node firstKept;
     for (const xml_node& k : kept) {
         const QString mark = attr(k, "text:name");
         Mark& m = m_marks[mark];
         m.part = part;
         xml_node moved = b.parent().insert_copy_before(k, b);
+        if (!firstKept)
+            firstKept = moved;
         if (named(k, "text:bookmark-start"))
             m.start = moved;
         else
@@ -548,6 +552,7 @@ void Fill::deleteBetween(xml_node a, xml_node b, Part* part)
             up = parent;
         }
     }
+    return firstKept;
 }
 
 } // namespace fill::odf
