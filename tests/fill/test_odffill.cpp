@@ -432,9 +432,14 @@ void TestOdfFill::tables()
     const pugi::xml_node table = f.content.document_element().child("office:body").child("office:text").child(
         "table:table");
     QCOMPARE(QByteArray(table.attribute("table:template-name").value()), QByteArray("Standart"));
-    QCOMPARE(QByteArray(table.child("table:table-row").child("table:table-cell").child("text:p").attribute(
-                 "text:style-name").value()),
-             QByteArray("Table_20_Heading"));
+    // The heading row's paragraphs: Table Heading, set as the table style's other rows.
+    const QByteArray headingStyle =
+        table.child("table:table-row").child("table:table-cell").child("text:p").attribute("text:style-name").value();
+    const pugi::xml_node heading = f.content.document_element().child("office:automatic-styles").find_child_by_attribute(
+        "style:name", headingStyle.constData());
+    QCOMPARE(QByteArray(heading.attribute("style:parent-style-name").value()), QByteArray("Table_20_Heading"));
+    QVERIFY(f.styles.document_element().child("office:styles").find_child_by_attribute("style:name",
+                                                                                     "Table_20_Heading"));
     QVERIFY(f.styles.document_element().child("office:styles").find_child_by_attribute("table:table-template",
                                                                                      "table:name", "Standart"));
     // Fitted to the content: the long column wider, the table narrower than the text area.

@@ -161,6 +161,7 @@ private:
     };
     std::vector<AddedEntry> m_added;
     QSet<QString> m_entryNames;
+    QHash<Part*, QStringList> m_cellParagraphStyles;
     int m_tableCount = 0;
     QSet<QString> m_tableNames;
     bool m_tableNamesKnown = false;

@@ -11,26 +11,46 @@ namespace {
 const char kStyleName[] = "Standart";
 
 // The office's default table style's grid lines, given to the table style when the document has
-// none of that name.
+// none of that name: the parts of the table and the cell style (by number) each takes.
 const char kTableTemplate[] =
     "<table:table-template table:name=\"Standart\" table:first-row-end-column=\"row\" "
     "table:first-row-start-column=\"row\" table:last-row-end-column=\"row\" table:last-row-start-column=\"row\">"
-    "<table:first-row table:style-name=\"Standart.1\"/><table:last-row table:style-name=\"Standart.13\"/>"
-    "<table:first-column table:style-name=\"Standart.4\"/><table:last-column table:style-name=\"Standart.7\"/>"
-    "<table:body table:style-name=\"Standart.10\"/>"
-    "<table:even-rows table:style-name=\"Standart.10\"/><table:odd-rows table:style-name=\"Standart.10\"/>"
-    "<table:even-columns table:style-name=\"Standart.10\"/><table:odd-columns table:style-name=\"Standart.10\"/>"
-    "<loext:first-row-even-column table:style-name=\"Standart.2\"/>"
-    "<loext:last-row-even-column table:style-name=\"Standart.14\"/>"
-    "<loext:first-row-end-column table:style-name=\"Standart.3\"/>"
-    "<loext:first-row-start-column table:style-name=\"Standart.1\"/>"
-    "<loext:last-row-end-column table:style-name=\"Standart.15\"/>"
+    "<table:first-row table:style-name=\"Standart.1\"/><table:last-row table:style-name=\"Standart.2\"/>"
+    "<table:first-column table:style-name=\"Standart.3\"/><table:last-column table:style-name=\"Standart.4\"/>"
+    "<table:body table:style-name=\"Standart.9\"/><table:even-rows table:style-name=\"Standart.5\"/>"
+    "<table:odd-rows table:style-name=\"Standart.6\"/><table:even-columns table:style-name=\"Standart.7\"/>"
+    "<table:odd-columns table:style-name=\"Standart.8\"/><table:background table:style-name=\"Standart.10\"/>"
+    "<loext:first-row-even-column table:style-name=\"Standart.15\"/>"
+    "<loext:last-row-even-column table:style-name=\"Standart.16\"/>"
+    "<loext:first-row-end-column table:style-name=\"Standart.12\"/>"
+    "<loext:first-row-start-column table:style-name=\"Standart.11\"/>"
+    "<loext:last-row-end-column table:style-name=\"Standart.14\"/>"
     "<loext:last-row-start-column table:style-name=\"Standart.13\"/>"
     "</table:table-template>";
 
-const char kGridCell[] =
-    "<style:table-cell-properties fo:background-color=\"transparent\" fo:padding=\"0.097cm\" "
-    "fo:border=\"0.51pt solid #000000\"/>";
+// The lines of those cell styles, 1 to 16: l(eft), r(ight), t(op), b(ottom).
+const char* const kTemplateCells[] = {"ltb", "lb", "lb", "lrb", "lb", "lb", "lb", "lb",
+                                      "lb",  "lrb", "ltb", "lrtb", "lb", "lrb", "ltb", "lb"};
+
+QString borders(const char* sides, const char* line)
+{
+    QString props;
+    for (const auto& [c, name] : {std::pair{'l', "left"}, std::pair{'r', "right"}, std::pair{'t', "top"},
+                                  std::pair{'b', "bottom"}}) {
+        props += QStringLiteral(" fo:border-%1=\"%2\"")
+                     .arg(QLatin1String(name), std::strchr(sides, c) ? QLatin1String(line) : QLatin1String("none"));
+    }
+    return props;
+}
+
+void appendXml(xml_node parent, const QString& xml)
+{
+    pugi::xml_document d;
+    const QByteArray bytes = xml.toUtf8();
+    d.load_buffer(bytes.constData(), size_t(bytes.size()));
+    for (const xml_node& n : d.children())
+        parent.append_copy(n);
+}
 
 // Lengths in 1/100 mm.
 double lengthOf(const char* text)
@@ -170,6 +190,8 @@ void Fill::insertTable(const QString& name, const std::vector<QStringList>& rows
     xml_node tp = tableStyle.append_child("style:table-properties");
     setAttr(tp, "style:width", cm(total));
     tp.append_attribute("table:align") = "left";
+    tp.append_attribute("style:may-break-between-rows") = "true";
+    tp.append_attribute("table:border-model") = "collapsing";
     const auto columnLetters = [](qsizetype c) {
         QString s;
         for (++c; c > 0; c = (c - 1) / 26)
@@ -185,16 +207,39 @@ void Fill::insertTable(const QString& name, const std::vector<QStringList>& rows
         setAttr(cp, "style:column-width", cm(widths[size_t(c)]));
         setAttr(cp, "style:rel-column-width", QString::number(qRound(widths[size_t(c)] / total * 65535)) + u'*');
     }
-    const QString cellStyle = tableName + QStringLiteral(".A1");
-    {
-        xml_node cs = styles.append_child("style:style");
-        setAttr(cs, "style:name", cellStyle);
-        names.insert(cellStyle);
-        cs.append_attribute("style:family") = "table-cell";
-        pugi::xml_document d;
-        d.load_string(kGridCell);
-        cs.append_copy(d.first_child());
+    // Cells with the grid lines the office's table style gives them (lines drawn once between
+    // cells), the first row's and the last column's their own.
+    const auto cellStyle = [&](bool firstRow, bool lastColumn) -> QString {
+        return tableName + QLatin1Char('.') + (lastColumn ? QLatin1Char('B') : QLatin1Char('A')) +
+               (firstRow ? QLatin1Char('1') : QLatin1Char('2'));
+    };
+    for (const bool firstRow : {true, false}) {
+        for (const bool lastColumn : {false, true}) {
+            const QString styleName = cellStyle(firstRow, lastColumn);
+            names.insert(styleName);
+            const char* sides = firstRow ? (lastColumn ? "lrtb" : "ltb") : (lastColumn ? "lrb" : "lb");
+            appendXml(styles, QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-cell\">"
+                                             "<style:table-cell-properties fo:background-color=\"transparent\" "
+                                             "fo:padding=\"0.097cm\"%2 style:writing-mode=\"page\"/></style:style>")
+                                  .arg(styleName, borders(sides, "0.5pt solid #000000")));
+        }
     }
+    // The table style's text in every cell: the heading row as the others.
+    if (m_cellParagraphStyles[part].isEmpty()) {
+        for (const char* parent : {"Table_20_Heading", "Table_20_Contents"}) {
+            const QString styleName = uniqueStyleName(part, QStringLiteral("P"));
+            m_cellParagraphStyles[part].append(styleName);
+            appendXml(styles, QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\" "
+                                             "style:parent-style-name=\"%2\"><style:paragraph-properties "
+                                             "fo:text-align=\"start\" style:justify-single-word=\"false\"/>"
+                                             "<style:text-properties fo:font-style=\"normal\" fo:font-weight=\"normal\" "
+                                             "style:font-style-asian=\"normal\" style:font-weight-asian=\"normal\" "
+                                             "style:font-style-complex=\"normal\" style:font-weight-complex=\"normal\"/>"
+                                             "</style:style>")
+                                  .arg(styleName, QLatin1String(parent)));
+        }
+    }
+    const QStringList& paragraphStyles = m_cellParagraphStyles[part];
 
     // The table.
     xml_node table = before.parent().insert_child_before("table:table", before);
@@ -208,12 +253,13 @@ void Fill::insertTable(const QString& name, const std::vector<QStringList>& rows
     bool heading = true;
     for (const QStringList& row : rows) {
         xml_node r = table.append_child("table:table-row");
-        for (const QString& cell : row) {
+        for (qsizetype c = 0; c < columns; ++c) {
+            const QString& cell = row[c];
             xml_node tc = r.append_child("table:table-cell");
-            setAttr(tc, "table:style-name", cellStyle);
+            setAttr(tc, "table:style-name", cellStyle(heading, c == columns - 1));
             tc.append_attribute("office:value-type") = "string";
             xml_node p = tc.append_child("text:p");
-            p.append_attribute("text:style-name") = heading ? "Table_20_Heading" : "Table_20_Contents";
+            setAttr(p, "text:style-name", paragraphStyles[heading ? 0 : 1]);
             xml_node ref = p.append_child(pugi::node_pcdata);
             writeTextBefore(ref, cell, part);
             p.remove_child(ref);
@@ -227,16 +273,12 @@ void Fill::insertTable(const QString& name, const std::vector<QStringList>& rows
         if (!office)
             office = m_styles.root().insert_child_before("office:styles", m_styles.root().first_child());
         if (!office.find_child_by_attribute("table:table-template", "table:name", kStyleName)) {
-            pugi::xml_document d;
-            d.load_string(kTableTemplate);
-            office.append_copy(d.first_child());
-            for (const char* n : {"1", "2", "3", "4", "7", "10", "13", "14", "15"}) {
-                xml_node cs = office.append_child("style:style");
-                setAttr(cs, "style:name", QStringLiteral("Standart.") + QLatin1String(n));
-                cs.append_attribute("style:family") = "table-cell";
-                pugi::xml_document c;
-                c.load_string(kGridCell);
-                cs.append_copy(c.first_child());
+            appendXml(office, QString::fromLatin1(kTableTemplate));
+            for (int n = 0; n < 16; ++n) {
+                appendXml(office, QStringLiteral("<style:style style:name=\"Standart.%1\" style:family=\"table-cell\">"
+                                                 "<style:table-cell-properties%2/></style:style>")
+                                      .arg(n + 1)
+                                      .arg(borders(kTemplateCells[n], "0.51pt solid #000000")));
             }
             m_styles.changed = true;
         }
