@@ -74,6 +74,7 @@ struct Seen
 {
     QString text;
     QList<QStringList> tables;
+    QStringList tableStyles;
     QStringList bookmarks;
     QStringList fields;
 
@@ -84,8 +85,10 @@ struct Seen
         // Stored again by the office: what it read, written as it writes.
         const macrotest::Body body = macrotest::bodyOf(doc->storeToBytes(office::Format::Odt));
         s.text = hosttest::markersInOrder(body.text);
-        for (const macrotest::Table& t : body.tables)
+        for (const macrotest::Table& t : body.tables) {
             s.tables.append(t.rows);
+            s.tableStyles.append(t.style);
+        }
         s.bookmarks = doc->bookmarks();
         s.bookmarks.sort();
         for (const office::FormField& field : doc->formFields()) {
@@ -192,6 +195,7 @@ public:
         const Seen engine = Seen::of(f, byEngine(templatePath, row));
         QCOMPARE(engine.text, office.text);
         QCOMPARE(engine.tables, office.tables);
+        QCOMPARE(engine.tableStyles, office.tableStyles);
         QCOMPARE(engine.bookmarks, office.bookmarks);
         QCOMPARE(engine.fields, office.fields);
     }

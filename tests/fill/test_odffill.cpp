@@ -552,6 +552,10 @@ void TestOdfFill::linkedFileStylesAndPictures()
     }).parent();
     QVERIFY(red);
     QVERIFY(QByteArray(red.attribute("style:name").value()) != "P1");
+    // The paragraph at the place takes the first inserted paragraph's style.
+    QCOMPARE(QByteArray(f.content.document_element().child("office:body").child("office:text").child("text:p").attribute(
+                 "text:style-name").value()),
+             QByteArray(red.attribute("style:name").value()));
     QVERIFY(autos.find_child_by_attribute("text:list-style", "style:name", "L1"));
     const pugi::xml_node styles = f.styles.document_element().child("office:styles");
     QVERIFY(styles.find_child_by_attribute("style:style", "style:name", "Quote"));

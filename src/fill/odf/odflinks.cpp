@@ -342,6 +342,9 @@ bool Fill::insertFile(const QString& name, const QString& path, bool separate)
     if (isParagraph(blocks[0])) {
         for (const xml_node& c : blocks[0].children())
             paragraph.append_copy(c);
+        // The paragraph takes the first inserted one's style, as the office's import sets it.
+        if (const pugi::xml_attribute style = blocks[0].attribute("text:style-name"))
+            setAttr(paragraph, "text:style-name", QString::fromUtf8(style.value()));
         i = 1;
     }
     xml_node after = paragraph;
