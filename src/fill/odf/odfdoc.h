@@ -24,6 +24,38 @@ inline bool named(const xml_node& node, const char* name)
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
+// Whether the element has one of the names.
+template<size_t N>
+bool isOneOf(const xml_node& node, const char* const (&names)[N])
+{
+    if (node.type() != pugi::node_element)
+        return false;
+    for (const char* name : names) {
+        if (std::strcmp(node.name(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Every element below root in document order; f answers whether to go into the element.
+template<typename F>
+void walkElements(xml_node root, F&& f)
+{
+    xml_node n = root.first_child();
+    while (n) {
+        const bool descend = n.type() == pugi::node_element && f(n);
+        if (descend && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+}
+
 inline QString attr(const xml_node& node, const char* name)
 {
     return QString::fromUtf8(node.attribute(name).value());
@@ -135,6 +167,7 @@ private:
 
     // --- form fields (odfforms.cpp)
     void collectFormFields();
+    void addFormField(const xml_node& field, const QString& innermostBookmark);
     int findFormField(const QString& name) const;
     void fillFormField(const Answers::FormField& item);
     void convertDateFormats();

@@ -56,6 +56,34 @@ xml_node resultEnd(const xml_node& start)
 
 } // namespace
 
+void Fill::addFormField(const xml_node& n, const QString& innermost)
+{
+    const char* type = n.attribute("field:type").value();
+    FormField f;
+    f.node = n;
+    const QString own = attr(n, "text:name");
+    if (std::strcmp(type, kTextType) == 0) {
+        f.kind = FieldKind::Text;
+        f.name = own;
+    } else if (std::strcmp(type, kCheckBoxType) == 0) {
+        f.kind = FieldKind::CheckBox;
+        f.name = parameter(n, "Checkbox_Name");
+        if (f.name.isEmpty()) {
+            f.name = innermost;
+            f.namedByBookmark = !f.name.isEmpty();
+        }
+    } else if (std::strcmp(type, kDateType) == 0 || std::strcmp(type, kDropDownType) == 0) {
+        f.kind = std::strcmp(type, kDateType) == 0 ? FieldKind::Date : FieldKind::DropDown;
+        f.name = own.startsWith(QLatin1String("__Fieldmark__")) ? innermost : own;
+    } else {
+        // Other fieldmarks (cross references and the like) are no form fields.
+        return;
+    }
+    if (!f.name.isEmpty() && !m_fieldIndex.contains(f.name))
+        m_fieldIndex.insert(f.name, int(m_fields.size()));
+    m_fields.push_back(f);
+}
+
 // The fields of the body and its tables in document order; frames, notes, headers and deleted text
 // of tracked changes are not walked, as the macros' walk does not reach them.
 void Fill::collectFormFields()
@@ -67,67 +95,28 @@ void Fill::collectFormFields()
     m_fieldIndex.clear();
     std::vector<QString> open;
     const xml_node body = m_content.root().child("office:body").child("office:text");
-    xml_node n = body.first_child();
-    while (n) {
-        bool descend = true;
-        if (n.type() == pugi::node_element) {
-            const char* name = n.name();
-            if (std::strcmp(name, "draw:frame") == 0 || std::strcmp(name, "text:note") == 0 ||
-                std::strcmp(name, "text:tracked-changes") == 0 || std::strcmp(name, "office:annotation") == 0 ||
-                std::strncmp(name, "draw:", 5) == 0) {
-                descend = false;
-            } else if (std::strcmp(name, "text:bookmark-start") == 0) {
-                open.push_back(attr(n, "text:name"));
-            } else if (std::strcmp(name, "text:bookmark-end") == 0) {
-                const QString mark = attr(n, "text:name");
-                for (auto it = open.rbegin(); it != open.rend(); ++it) {
-                    if (*it == mark) {
-                        open.erase(std::next(it).base());
-                        break;
-                    }
+    walkElements(body, [&](const xml_node& n) {
+        const char* name = n.name();
+        if (std::strcmp(name, "draw:frame") == 0 || std::strcmp(name, "text:note") == 0 ||
+            std::strcmp(name, "text:tracked-changes") == 0 || std::strcmp(name, "office:annotation") == 0 ||
+            std::strncmp(name, "draw:", 5) == 0)
+            return false;
+        if (std::strcmp(name, "text:bookmark-start") == 0) {
+            open.push_back(attr(n, "text:name"));
+        } else if (std::strcmp(name, "text:bookmark-end") == 0) {
+            const QString mark = attr(n, "text:name");
+            for (auto it = open.rbegin(); it != open.rend(); ++it) {
+                if (*it == mark) {
+                    open.erase(std::next(it).base());
+                    break;
                 }
-            } else if (std::strcmp(name, "field:fieldmark-start") == 0 || std::strcmp(name, "field:fieldmark") == 0) {
-                const char* type = n.attribute("field:type").value();
-                FormField f;
-                f.node = n;
-                const QString own = attr(n, "text:name");
-                const QString innermost = open.empty() ? QString() : open.back();
-                bool known = true;
-                if (std::strcmp(type, kTextType) == 0) {
-                    f.kind = FieldKind::Text;
-                    f.name = own;
-                } else if (std::strcmp(type, kCheckBoxType) == 0) {
-                    f.kind = FieldKind::CheckBox;
-                    f.name = parameter(n, "Checkbox_Name");
-                    if (f.name.isEmpty()) {
-                        f.name = innermost;
-                        f.namedByBookmark = !f.name.isEmpty();
-                    }
-                } else if (std::strcmp(type, kDateType) == 0 || std::strcmp(type, kDropDownType) == 0) {
-                    f.kind = std::strcmp(type, kDateType) == 0 ? FieldKind::Date : FieldKind::DropDown;
-                    f.name = own.startsWith(QLatin1String("__Fieldmark__")) ? innermost : own;
-                } else {
-                    // Other fieldmarks (cross references and the like) are no form fields.
-                    known = false;
-                }
-                if (known) {
-                    if (!f.name.isEmpty() && !m_fieldIndex.contains(f.name))
-                        m_fieldIndex.insert(f.name, int(m_fields.size()));
-                    m_fields.push_back(f);
-                }
-                descend = false;
             }
+        } else if (std::strcmp(name, "field:fieldmark-start") == 0 || std::strcmp(name, "field:fieldmark") == 0) {
+            addFormField(n, open.empty() ? QString() : open.back());
+            return false;
         }
-        if (descend && n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && n != body && !n.next_sibling())
-            n = n.parent();
-        if (!n || n == body)
-            break;
-        n = n.next_sibling();
-    }
+        return true;
+    });
 }
 
 int Fill::findFormField(const QString& name) const

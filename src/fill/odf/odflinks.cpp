@@ -35,13 +35,7 @@ bool isBlock(const xml_node& n)
                                          "text:object-index",
                                          "text:user-index",
                                          "text:bibliography"};
-    if (n.type() != pugi::node_element)
-        return false;
-    for (const char* b : blocks) {
-        if (std::strcmp(n.name(), b) == 0)
-            return true;
-    }
-    return false;
+    return isOneOf(n, blocks);
 }
 
 // Attributes that name an automatic or a common style.

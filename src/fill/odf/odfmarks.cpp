@@ -18,26 +18,6 @@ bool isOutOfText(const xml_node& n)
     return named(n, "text:tracked-changes");
 }
 
-template<typename F>
-void walkElements(xml_node root, F&& f)
-{
-    xml_node n = root.first_child();
-    while (n) {
-        bool descend = true;
-        if (n.type() == pugi::node_element)
-            descend = f(n) && !isOutOfText(n);
-        if (descend && n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && n != root && !n.next_sibling())
-            n = n.parent();
-        if (!n || n == root)
-            break;
-        n = n.next_sibling();
-    }
-}
-
 } // namespace
 
 QStringList Fill::bodyBookmarks(const pugi::xml_document& content)
@@ -53,7 +33,7 @@ QStringList Fill::bodyBookmarks(const pugi::xml_document& content)
                 names.append(name);
             }
         }
-        return true;
+        return !isOutOfText(n);
     });
     return names;
 }
@@ -63,7 +43,7 @@ void Fill::indexMarksIn(xml_node root, Part* part)
     walkElements(root, [&](const xml_node& n) {
         const char* name = n.name();
         if (std::strncmp(name, "text:bookmark", 13) != 0)
-            return true;
+            return !isOutOfText(n);
         const char* rest = name + 13;
         // The office keeps the first of two bookmarks of one name.
         if (*rest == 0 || std::strcmp(rest, "-start") == 0) {

@@ -282,25 +282,26 @@ void Fill::insertTable(const QString& name, const std::vector<QStringList>& rows
             }
             m_styles.changed = true;
         }
-        if (!office.find_child_by_attribute("style:style", "style:name", "Table_20_Contents")) {
-            pugi::xml_document d;
-            d.load_string("<style:style style:name=\"Table_20_Contents\" style:display-name=\"Table Contents\" "
-                          "style:family=\"paragraph\" style:parent-style-name=\"Standard\" style:class=\"extra\">"
-                          "<style:paragraph-properties fo:orphans=\"0\" fo:widows=\"0\" text:number-lines=\"false\" "
-                          "text:line-number=\"0\"/></style:style>");
-            office.append_copy(d.first_child());
-            m_styles.changed = true;
-        }
-        if (!office.find_child_by_attribute("style:style", "style:name", "Table_20_Heading")) {
-            pugi::xml_document d;
-            d.load_string("<style:style style:name=\"Table_20_Heading\" style:display-name=\"Table Heading\" "
-                          "style:family=\"paragraph\" style:parent-style-name=\"Table_20_Contents\" "
-                          "style:class=\"extra\"><style:paragraph-properties fo:text-align=\"center\" "
-                          "style:justify-single-word=\"false\" text:number-lines=\"false\" text:line-number=\"0\"/>"
-                          "<style:text-properties fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
-                          "style:font-weight-complex=\"bold\"/></style:style>");
-            office.append_copy(d.first_child());
-            m_styles.changed = true;
+        // The office's own styles of table text.
+        const std::pair<const char*, const char*> paragraphStyles[] = {
+            {"Table_20_Contents",
+             "<style:style style:name=\"Table_20_Contents\" style:display-name=\"Table Contents\" "
+             "style:family=\"paragraph\" style:parent-style-name=\"Standard\" style:class=\"extra\">"
+             "<style:paragraph-properties fo:orphans=\"0\" fo:widows=\"0\" text:number-lines=\"false\" "
+             "text:line-number=\"0\"/></style:style>"},
+            {"Table_20_Heading",
+             "<style:style style:name=\"Table_20_Heading\" style:display-name=\"Table Heading\" "
+             "style:family=\"paragraph\" style:parent-style-name=\"Table_20_Contents\" "
+             "style:class=\"extra\"><style:paragraph-properties fo:text-align=\"center\" "
+             "style:justify-single-word=\"false\" text:number-lines=\"false\" text:line-number=\"0\"/>"
+             "<style:text-properties fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
+             "style:font-weight-complex=\"bold\"/></style:style>"},
+        };
+        for (const auto& [styleName, xml] : paragraphStyles) {
+            if (!office.find_child_by_attribute("style:style", "style:name", styleName)) {
+                appendXml(office, QString::fromLatin1(xml));
+                m_styles.changed = true;
+            }
         }
     }
     part->changed = true;

@@ -14,13 +14,7 @@ bool isTextElement(const xml_node& n)
                                         "text:note-body",   "draw:text-box",     "style:header",
                                         "style:footer",     "style:header-left", "style:footer-left",
                                         "style:header-first", "style:footer-first", "office:annotation"};
-    if (n.type() != pugi::node_element)
-        return false;
-    for (const char* t : texts) {
-        if (std::strcmp(n.name(), t) == 0)
-            return true;
-    }
-    return false;
+    return isOneOf(n, texts);
 }
 
 // Inline elements whose content is part of the paragraph's text.
@@ -38,11 +32,7 @@ bool isZeroWidth(const xml_node& n)
                                         "text:change",           "office:annotation-end"};
     if (n.type() != pugi::node_element)
         return n.type() != pugi::node_pcdata;
-    for (const char* m : marks) {
-        if (std::strcmp(n.name(), m) == 0)
-            return true;
-    }
-    return false;
+    return isOneOf(n, marks);
 }
 
 bool isBlank(char c)
