@@ -77,6 +77,7 @@ struct Seen
     QStringList tableStyles;
     QStringList bookmarks;
     QStringList fields;
+    bool protectForm = false;
 
     static Seen of(const hosttest::HostFixture& f, const QByteArray& stored)
     {
@@ -90,12 +91,15 @@ struct Seen
             s.tableStyles.append(t.style);
         }
         s.bookmarks = doc->bookmarks();
+        s.protectForm = doc->protectForm();
         s.bookmarks.sort();
         for (const office::FormField& field : doc->formFields()) {
             s.fields.append(QStringLiteral("%1=%2%3").arg(field.name, field.result,
                                                           field.type == office::FormFieldType::CheckBox
                                                               ? (field.checked ? QStringLiteral("[x]") : QStringLiteral("[ ]"))
                                                               : QString()));
+            if (field.type == office::FormFieldType::Date)
+                s.fields.last() += QLatin1Char(' ') + field.dateFormat;
         }
         return s;
     }
@@ -198,6 +202,7 @@ public:
         QCOMPARE(engine.tableStyles, office.tableStyles);
         QCOMPARE(engine.bookmarks, office.bookmarks);
         QCOMPARE(engine.fields, office.fields);
+        QCOMPARE(engine.protectForm, office.protectForm);
     }
 
     hosttest::HostFixture& f;

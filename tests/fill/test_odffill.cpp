@@ -269,6 +269,7 @@ private Q_SLOTS:
     void refills_data();
     void refills();
     void headerBookmarks();
+    void valueEndingANoteKeepsABlankBehind();
     void splitParagraphKeepsItsPageBreakInFront();
     void tables();
     void linkedFiles();
@@ -393,6 +394,22 @@ void TestOdfFill::headerBookmarks()
     QVERIFY(templ->bookmarks().isEmpty());
     const Filled f(templ->fill(values({{"head", "Smith\r\nnext"}}), {}, {}));
     QCOMPARE(f.headerText(), QStringLiteral("Page of {head_Start}Smith\nnext{head_End}\n"));
+}
+
+// The office's Word export would lose a marker at the very end of a note.
+void TestOdfFill::valueEndingANoteKeepsABlankBehind()
+{
+    Odt t;
+    t.body = "<text:p>Text<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+             "<text:note-body>" +
+             bm("foot", "x", "Note ") + "</text:note-body></text:note> after</text:p>";
+    const Filled f(fillOnce(t.bytes(), values({{"foot", "Smith"}})));
+    const pugi::xml_node end = f.content.find_node([](const pugi::xml_node& n) {
+        return std::strcmp(n.attribute("text:name").value(), "foot_End") == 0;
+    });
+    QVERIFY(end);
+    QCOMPARE(QByteArray(end.next_sibling().name()), QByteArray("text:s"));
+    QCOMPARE(QByteArray(end.previous_sibling().value()), QByteArray("Smith"));
 }
 
 void TestOdfFill::splitParagraphKeepsItsPageBreakInFront()
