@@ -87,6 +87,29 @@ void TestFillDiff::templates_data()
                {"Head=1"},
                {{QStringLiteral("Head=Smith")}},
                false};
+    QTest::newRow("structures")
+        << Row{"structures.ott",
+               FlatDoc()
+                   .raw("<text:list><text:list-item><text:p>Item <text:bookmark-start text:name=\"InList\"/>x"
+                        "<text:bookmark-end text:name=\"InList\"/> end</text:p></text:list-item></text:list>")
+                   .raw("<table:table><table:table-column/><table:table-row><table:table-cell><text:p>Cell "
+                        "<text:bookmark-start text:name=\"InCell\"/>c<text:bookmark-end text:name=\"InCell\"/></text:p>"
+                        "</table:table-cell></table:table-row></table:table>")
+                   .raw("<text:p>One <text:bookmark-start text:name=\"Across\"/>a</text:p><text:p>b"
+                        "<text:bookmark-end text:name=\"Across\"/> two</text:p>")
+                   .raw("<text:p>At <text:bookmark text:name=\"Point\"/>here</text:p>")
+                   .raw("<text:p>Dear <text:bookmark text:name=\"Old_Start\"/> Smith <text:bookmark "
+                        "text:name=\"Old_End\"/>,</text:p>")
+                   .raw("<text:p>Regards, <text:bookmark text:name=\"Lone_Start\"/></text:p>")
+                   .bytes(),
+               {"InList=1", "InCell=2", "Across=3", "Point=4", "Old=5", "Lone=6"},
+               {{QStringLiteral("InList=one%CR%two")},
+                {QStringLiteral("InCell=in%CR%the cell")},
+                {QStringLiteral("Across=X")},
+                {QStringLiteral("Point=p")},
+                {QStringLiteral("Old=Jones")},
+                {QStringLiteral("Lone=Li")}},
+               false};
     QTest::newRow("tables") << Row{"tables.ott",
                                    FlatDoc()
                                        .paragraph("Items:")
@@ -150,6 +173,24 @@ void TestFillDiff::refill()
                     false};
     filldiff::Harness harness(f);
     harness.compare(first);
+    // A linked file with styles of its own, a list and a table, in front of a form field's place.
+    const QString rich = f.path(QStringLiteral("rich.odt"));
+    f.office->loadBytes(FlatDoc()
+                            .raw("<text:h text:outline-level=\"1\">Heading</text:h>")
+                            .raw("<text:list><text:list-item><text:p>first</text:p></text:list-item><text:list-item>"
+                                 "<text:p>second</text:p></text:list-item></text:list>")
+                            .raw("<table:table><table:table-column table:number-columns-repeated=\"2\"/><table:table-row>"
+                                 "<table:table-cell><text:p>r1</text:p></table:table-cell><table:table-cell><text:p>r2"
+                                 "</text:p></table:table-cell></table:table-row></table:table>")
+                            .paragraph("last line")
+                            .bytes())
+        ->storeToFile(rich, office::Format::Odt);
+    harness.compare({"rich.ott",
+                     FlatDoc().textField("Text1", "result").bookmark("More", "[more]", "More: ").paragraph("after").bytes(),
+                     {"Text1=1", "More=2"},
+                     {{QStringLiteral("Text1=") + one, wordhost::FillLinks},
+                      {QStringLiteral("More=%1;%2").arg(rich, one), wordhost::FillLinks}},
+                     false});
     // A document the office filled, filled again by both.
     const QString filled = f.path(QStringLiteral("filled.odt"));
     {
