@@ -135,9 +135,6 @@ bool Fill::insertFile(const QString& name, const QString& path, bool separate)
             throw Unsupported(QStringLiteral("%1 is encrypted.").arg(path));
         xml::parse(linked.content, linked.package->read(QStringLiteral("content.xml")), QStringLiteral("content.xml"),
                    path);
-        if ((linked.hasStyles = linked.package->contains(QStringLiteral("styles.xml"))))
-            xml::parse(linked.styles, linked.package->read(QStringLiteral("styles.xml")),
-                       QStringLiteral("styles.xml"), path);
     } catch (const dv::Error& e) {
         qCWarning(lcLinks).noquote() << "the linked file is left out:" << e.message();
         return false;
@@ -272,6 +269,27 @@ bool Fill::insertFile(const QString& name, const QString& path, bool separate)
     }
     for (xml_node s : added)
         forEachElement(s, rename);
+    // The linked file's styles are read only when the document lacks one of the names.
+    bool missing = false;
+    if (m_styles.root()) {
+        const xml_node own = m_styles.root().child("office:styles");
+        for (const QString& w : std::as_const(wanted)) {
+            const QByteArray key = w.toUtf8();
+            if (!own.find_child_by_attribute("style:name", key.constData())) {
+                missing = true;
+                break;
+            }
+        }
+    }
+    if (missing && linked.package->contains(QStringLiteral("styles.xml"))) {
+        try {
+            xml::parse(linked.styles, linked.package->read(QStringLiteral("styles.xml")), QStringLiteral("styles.xml"),
+                       path);
+            linked.hasStyles = true;
+        } catch (const dv::Error& e) {
+            qCWarning(lcLinks).noquote() << "the linked file's styles are left out:" << e.message();
+        }
+    }
     if (m_styles.root() && linked.hasStyles) {
         const xml_node from = linked.styles.document_element().child("office:styles");
         xml_node own = m_styles.root().child("office:styles");

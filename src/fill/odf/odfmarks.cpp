@@ -3,7 +3,6 @@
 
 #include "fill/odf/odfdoc.h"
 
-#include <QLoggingCategory>
 
 namespace fill::odf {
 
