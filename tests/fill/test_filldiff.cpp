@@ -131,9 +131,16 @@ void TestFillDiff::templates_data()
                    .checkBoxInBookmark("Check1", false)
                    .dateField("When", "tt.MM.jjjj", "01.01.2020")
                    .bookmark("Name", "[name]")
+                   .raw("<text:p>Duck: <field:fieldmark text:name=\"duck\" "
+                        "field:type=\"vnd.oasis.opendocument.field.FORMDROPDOWN\">"
+                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"riri\"/>"
+                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"fifi\"/>"
+                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"loulou\"/>"
+                        "</field:fieldmark></text:p>")
                    .bytes(),
-               {"City=1", "Box=2", "Check1=3", "Name=4"},
-               {{QStringLiteral("City=Graz")},
+               {"City=1", "Box=2", "Check1=3", "Name=4", "duck=5"},
+               {{QStringLiteral("duck=fifi")},
+                {QStringLiteral("City=Graz")},
                 {QStringLiteral("Box=TRUE")},
                 {QStringLiteral("Check1=1")},
                 {QStringLiteral("Name=Smith")}},

@@ -196,6 +196,7 @@ private:
     QSet<QString> m_entryNames;
     QHash<Part*, QStringList> m_cellParagraphStyles;
     int m_tableCount = 0;
+    int m_insertedFiles = 0;
     QSet<QString> m_tableNames;
     bool m_tableNamesKnown = false;
 };

@@ -248,7 +248,8 @@ bool Fill::insertFile(const QString& name, const QString& path, bool separate)
                 m_tableNames.insert(attr(n, "table:name"));
         });
     }
-    const QString idPrefix = QStringLiteral("f%1").arg(m_added.size() + m_tableCount + m_entryNames.size());
+    // Identifiers of the file's own (lists continued by others) stay its own.
+    const QString idPrefix = QStringLiteral("f%1").arg(++m_insertedFiles);
     for (xml_node b : blocks) {
         forEachElement(b, [&](xml_node n) {
             rename(n);
