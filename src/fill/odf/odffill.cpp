@@ -273,8 +273,10 @@ QByteArray Fill::run(const Answers& answers, const DocumentInfo& info)
             if (!c)
                 c = m.append_child("meta:creation-date");
             c.text().set(isoNow(info.created).toUtf8().constData());
-            // A new document: no one has changed, printed or edited it yet.
-            for (const char* gone : {"dc:date", "meta:print-date", "meta:printed-by", "dc:creator"})
+            // A new document: no one has changed, printed or edited it yet, and the office's own
+            // profile names no author.
+            for (const char* gone :
+                 {"dc:date", "meta:print-date", "meta:printed-by", "dc:creator", "meta:initial-creator"})
                 m.remove_child(gone);
             if (xml_node cycles = m.child("meta:editing-cycles"))
                 cycles.text().set("1");
