@@ -192,6 +192,21 @@ void TestFillDiff::refill()
                             .paragraph("last line")
                             .bytes())
         ->storeToFile(rich, office::Format::Odt);
+    // Files that begin or end with a table.
+    const QString tables = f.path(QStringLiteral("tables.odt"));
+    f.office->loadBytes(FlatDoc()
+                            .raw("<table:table><table:table-column/><table:table-row><table:table-cell><text:p>t1"
+                                 "</text:p></table:table-cell></table:table-row></table:table>")
+                            .paragraph("between")
+                            .raw("<table:table><table:table-column/><table:table-row><table:table-cell><text:p>t2"
+                                 "</text:p></table:table-cell></table:table-row></table:table>")
+                            .bytes())
+        ->storeToFile(tables, office::Format::Odt);
+    harness.compare({"tablefiles.ott",
+                     FlatDoc().bookmark("T", "[t]", "Before ", " after").paragraph("end").bytes(),
+                     {"T=1"},
+                     {{QStringLiteral("T=%1;%2").arg(one, tables), wordhost::FillLinks}},
+                     false});
     harness.compare({"rich.ott",
                      FlatDoc().textField("Text1", "result").bookmark("More", "[more]", "More: ").paragraph("after").bytes(),
                      {"Text1=1", "More=2"},
