@@ -741,6 +741,21 @@ void TestOdfFill::brokenInputs_data()
     Odt prefixed;
     prefixed.body = "<t:p xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">x</t:p>";
     QTest::newRow("other prefixes") << prefixed.bytes() << "broken.ott";
+    Odt tracked;
+    tracked.body = para("x");
+    QByteArray trackedBytes = tracked.bytes();
+    {
+        Package p(trackedBytes, "t");
+        PackageWriter tw;
+        for (const QString& e : p.entries()) {
+            QByteArray data = p.read(e);
+            if (e == QLatin1String("content.xml"))
+                data.replace("<office:text>", "<office:text text:track-changes=\"true\">");
+            tw.add(e, data, e == QLatin1String("mimetype") ? PackageWriter::Method::Store : PackageWriter::Method::Deflate);
+        }
+        trackedBytes = tw.finish();
+    }
+    QTest::newRow("recording changes") << trackedBytes << "broken.ott records changes";
     PackageWriter w;
     w.add("mimetype", "application/vnd.oasis.opendocument.text", PackageWriter::Method::Store);
     w.add("content.xml", Odt().contentXml());

@@ -135,8 +135,12 @@ public:
         if (m_parsed.manifest.find_node([](const xml_node& n) { return named(n, "manifest:encryption-data"); }))
             throw Unsupported(QStringLiteral("%1 is encrypted.").arg(p.name()));
         parsePart(m_parsed.content, p, kContent);
-        if (!m_parsed.content.document_element().child("office:body").child("office:text"))
+        const xml_node body = m_parsed.content.document_element().child("office:body").child("office:text");
+        if (!body)
             throw Unsupported(QStringLiteral("The part %1 of %2 holds no text body.").arg(kContent, p.name()));
+        // The office would record the fill as changes of its own.
+        if (std::strcmp(body.attribute("text:track-changes").value(), "true") == 0)
+            throw Unsupported(QStringLiteral("%1 records changes.").arg(p.name()));
         if ((m_parsed.hasStyles = p.contains(kStyles)))
             parsePart(m_parsed.styles, p, kStyles);
         if ((m_parsed.hasMeta = p.contains(kMeta)))
