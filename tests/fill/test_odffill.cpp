@@ -280,6 +280,7 @@ private Q_SLOTS:
     void documentParts();
     void brokenInputs_data();
     void brokenInputs();
+    void manyRefillsKeepEveryValueBetweenItsMarkers();
     void fillsOnSeveralThreads();
     void speed();
 };
@@ -780,6 +781,59 @@ void TestOdfFill::brokenInputs()
         got = e.message();
     }
     QVERIFY2(got.contains(message), qPrintable(got));
+}
+
+// Values of every shape, filled again and again into the document the last fill gave: each marker
+// pair holds exactly its last value.
+void TestOdfFill::manyRefillsKeepEveryValueBetweenItsMarkers()
+{
+    Odt t;
+    t.body = bm("a", "1", "Dear ", ",") + "<text:p>x <text:bookmark text:name=\"b\"/>y</text:p>" +
+             "<text:p>One <text:bookmark-start text:name=\"c\"/>p</text:p><text:p>q<text:bookmark-end "
+             "text:name=\"c\"/> two</text:p>" +
+             "<text:list><text:list-item><text:p><text:span text:style-name=\"T1\">" + bm("d", "z").mid(8).chopped(9) +
+             "</text:span></text:p></text:list-item></text:list>" +
+             "<table:table><table:table-column/><table:table-row><table:table-cell>" + bm("e", "c") +
+             "</table:table-cell></table:table-row></table:table>" + bm("f", "end");
+    const QStringList pieces{"x", " ", "  ", "\t", "\r\n", "\n", "ab", "<&>", QString::fromUtf8("ä😀"), ""};
+    quint32 seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % 1000);
+    };
+    QByteArray bytes = t.bytes();
+    QHash<QString, QString> last;
+    for (int round = 0; round < 40; ++round) {
+        Answers a;
+        for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+            if (next() % 3 == 0)
+                continue;
+            QString v;
+            for (int k = next() % 5; k > 0; --k)
+                v += pieces[next() % pieces.size()];
+            a.bookmarks.append({QLatin1String(name), v});
+            last[QLatin1String(name)] = v;
+        }
+        bytes = fill::Template::load(bytes, QStringLiteral("d.odt"))->fill(a, {}, {});
+    }
+    const Filled filled(bytes);
+    const QString text = filled.text + filled.tables.join(u'\n');
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        const QString between = QStringLiteral("{%1_Start}").arg(it.key());
+        const qsizetype from = text.indexOf(between);
+        const qsizetype to = text.indexOf(QStringLiteral("{%1_End}").arg(it.key()));
+        QVERIFY2(from >= 0 && to >= from, qPrintable(it.key() + QStringLiteral(": ") + text));
+        QString inside = text.mid(from + between.size(), to - from - between.size());
+        // Other markers that fell inside, as the office leaves them, do not count.
+        static const QRegularExpression markers(QStringLiteral("\\{[^}]*\\}"));
+        inside.remove(markers);
+        QString expected = it.value();
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+        expected.replace(QLatin1Char('\n'), QChar(0x21b5));
+        // Paragraphs of a table cell are read as cell/cell.
+        expected.replace(QLatin1Char('\r'), it.key() == QLatin1String("e") ? u'/' : u'\n');
+        QCOMPARE(inside, expected);
+    }
 }
 
 void TestOdfFill::fillsOnSeveralThreads()
