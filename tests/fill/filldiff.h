@@ -8,12 +8,14 @@
 
 #include "host/hosttest.h"
 #include "fill/fill.h"
+#include "fill/package.h"
 #include "wordhost/documentmaker.h"
 #include "wordhost/filling.h"
 
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QUrl>
+#include <pugixml.hpp>
 
 namespace filldiff {
 
@@ -69,10 +71,47 @@ inline fill::Answers engineAnswers(const QList<hosttest::Answer>& answer)
     return a;
 }
 
+// The text of the headers and footers of an ODF text: their paragraphs' text with bookmarks as
+// {name}, {name[} and {]name}.
+inline QString headersOf(const QByteArray& odt)
+{
+    const fill::Package package(odt, QStringLiteral("headers.odt"));
+    const QByteArray xml = package.read(QStringLiteral("styles.xml"));
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+    QString text;
+    struct Walker : pugi::xml_tree_walker
+    {
+        QString* text;
+        bool for_each(pugi::xml_node& n) override
+        {
+            const QString name = QString::fromUtf8(n.name());
+            const QString mark = QString::fromUtf8(n.attribute("text:name").value());
+            if (n.type() == pugi::node_pcdata)
+                *text += QString::fromUtf8(n.value());
+            else if (name == QLatin1String("text:s"))
+                *text += QString(n.attribute("text:c").as_int(1), u' ');
+            else if (name == QLatin1String("text:bookmark"))
+                *text += QStringLiteral("{%1}").arg(mark);
+            else if (name == QLatin1String("text:bookmark-start"))
+                *text += QStringLiteral("{%1[}").arg(mark);
+            else if (name == QLatin1String("text:bookmark-end"))
+                *text += QStringLiteral("{]%1}").arg(mark);
+            else if (name == QLatin1String("text:p"))
+                *text += u'\n';
+            return true;
+        }
+    } w;
+    w.text = &text;
+    doc.document_element().child("office:master-styles").traverse(w);
+    return hosttest::markersInOrder(text);
+}
+
 // What a reader of the document sees, read in the office.
 struct Seen
 {
     QString text;
+    QString headers;
     QList<QStringList> tables;
     QStringList tableStyles;
     QStringList bookmarks;
@@ -84,7 +123,9 @@ struct Seen
         Seen s;
         const std::unique_ptr<office::Document> doc = f.reopen(stored);
         // Stored again by the office: what it read, written as it writes.
-        const macrotest::Body body = macrotest::bodyOf(doc->storeToBytes(office::Format::Odt));
+        const QByteArray odt = doc->storeToBytes(office::Format::Odt);
+        const macrotest::Body body = macrotest::bodyOf(odt);
+        s.headers = headersOf(odt);
         s.text = hosttest::markersInOrder(body.text);
         for (const macrotest::Table& t : body.tables) {
             s.tables.append(t.rows);
@@ -198,6 +239,7 @@ public:
         const Seen office = Seen::of(f, byOffice(templatePath, row));
         const Seen engine = Seen::of(f, byEngine(templatePath, row));
         QCOMPARE(engine.text, office.text);
+        QCOMPARE(engine.headers, office.headers);
         QCOMPARE(engine.tables, office.tables);
         QCOMPARE(engine.tableStyles, office.tableStyles);
         QCOMPARE(engine.bookmarks, office.bookmarks);

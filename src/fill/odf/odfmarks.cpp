@@ -64,9 +64,11 @@ void Fill::indexMarks()
 {
     m_marks.clear();
     m_marks.reserve(256);
-    indexMarksIn(m_content.root().child("office:body"), &m_content);
+    // The office reads the headers and footers before the body: of two bookmarks of one name
+    // there, the header's keeps it.
     if (m_styles.root())
         indexMarksIn(m_styles.root().child("office:master-styles"), &m_styles);
+    indexMarksIn(m_content.root().child("office:body"), &m_content);
     // A start without its end is no bookmark the office reads.
     for (auto it = m_marks.begin(); it != m_marks.end();) {
         if (it->start && !it->end)
