@@ -182,6 +182,7 @@ private:
     QHash<QString, Mark> m_marks;
     std::vector<FormField> m_fields;
     QHash<QString, int> m_fieldIndex;
+    QHash<const void*, int> m_fieldByNode;
     bool m_fieldsKnown = false;
     QHash<QString, QString> m_unbrokenStyles;
     QHash<Part*, QSet<QString>> m_styleNames;

@@ -81,6 +81,7 @@ void Fill::addFormField(const xml_node& n, const QString& innermost)
     }
     if (!f.name.isEmpty() && !m_fieldIndex.contains(f.name))
         m_fieldIndex.insert(f.name, int(m_fields.size()));
+    m_fieldByNode.insert(n.internal_object(), int(m_fields.size()));
     m_fields.push_back(f);
 }
 
@@ -93,6 +94,7 @@ void Fill::collectFormFields()
     m_fieldsKnown = true;
     m_fields.clear();
     m_fieldIndex.clear();
+    m_fieldByNode.clear();
     std::vector<QString> open;
     const xml_node body = m_content.root().child("office:body").child("office:text");
     walkElements(body, [&](const xml_node& n) {

@@ -419,10 +419,9 @@ void Fill::forgetInside(xml_node node, QSet<QString>* starts, QSet<QString>* end
                     m_marks.erase(it);
             }
         } else if (std::strncmp(name, "field:fieldmark", 15) == 0) {
-            for (FormField& f : m_fields) {
-                if (f.node == n)
-                    f.node = xml_node();
-            }
+            const auto it = m_fieldByNode.constFind(n.internal_object());
+            if (it != m_fieldByNode.constEnd())
+                m_fields[size_t(*it)].node = xml_node();
         }
     };
     struct Walker : pugi::xml_tree_walker
