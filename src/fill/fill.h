@@ -46,7 +46,8 @@ struct Answers
     struct Files
     {
         QString name;
-        // Absolute paths of existing files, in the order the link array gives them.
+        // Absolute paths of existing files, in the order they go into the document (the link
+        // list's; the macros' link array gives them from the last to the first).
         QStringList paths;
     };
     struct FormField

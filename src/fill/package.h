@@ -39,6 +39,9 @@ public:
     Package& operator=(const Package&) = delete;
 
     const QString& name() const { return m_name; }
+    // The package's bytes as read: a copy of the package opened on them shares no state with this
+    // one (libzip's handles are not for several threads at once).
+    const QByteArray& bytes() const { return m_bytes; }
     // The entries in the package's order.
     const QStringList& entries() const { return m_entries; }
     bool contains(const QString& entry) const { return m_entries.contains(entry); }

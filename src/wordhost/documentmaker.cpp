@@ -101,8 +101,9 @@ fill::Answers engineAnswers(FillValues& values)
     items(filling::linkArray(values.LinkValues), [&](const QVariantList& item) {
         const QVariantList files = item[1].toList();
         fill::Answers::Files linked{item[0].toString(), {}};
+        // The array holds them from the last to the first, as the macros insert them.
         for (int j = 1; j <= files.value(0).toInt() && j < files.size(); ++j)
-            linked.paths.append(files[j].toString());
+            linked.paths.prepend(files[j].toString());
         answers.links.append(linked);
     });
     items(filling::formFieldArray(values.FormFieldValues), [&](const QVariantList& item) {

@@ -255,7 +255,7 @@ void TestDocumentMaker::answersAsTheMacrosGetThem()
                                                             "links Files=%1;%2\n"
                                                             "field Surname#0=Smith\n"
                                                             "field #2=xy")
-                                                 .arg(m_two, m_one));
+                                                 .arg(m_one, m_two));
     QCOMPARE(call.info.templateUrl, QUrl::fromLocalFile(templ(QStringLiteral("locked.ott"))).toString());
     QVERIFY(call.info.created >= before.addSecs(-1) && call.info.created <= QDateTime::currentDateTime());
     QVERIFY(call.info.protectForm);
@@ -307,7 +307,7 @@ void TestDocumentMaker::linkedFilesConvertedOnce()
         answering({{QStringLiteral("Files=%1;%2").arg(m_one, m_two), wordhost::FillLinks}});
     maker.fillByEngine(resolve);
     maker.fillByEngine(resolve);
-    QCOMPARE(converted, QStringList({"two.odt", "one.odt"}));
+    QCOMPARE(converted, QStringList({"one.odt", "two.odt"}));
     // A file changed since is converted again.
     {
         const auto doc = f.office->newDocument();
@@ -315,7 +315,7 @@ void TestDocumentMaker::linkedFilesConvertedOnce()
         doc->storeToFile(m_two, office::Format::Odt);
     }
     maker.fillByEngine(resolve);
-    QCOMPARE(converted, QStringList({"two.odt", "one.odt", "two.odt"}));
+    QCOMPARE(converted, QStringList({"one.odt", "two.odt", "two.odt"}));
 
     // Without a converter the engine leaves such a document to the office.
     wordhost::DocumentMaker bare(templ(QStringLiteral("plain.dotx")));
