@@ -83,7 +83,7 @@ std::optional<QByteArray> convertedOnce(const Converter& converter, const QStrin
 
 // The arrays the filling macros get, read back into the engine's answers, so that the rules of
 // what gets written stay those of filling.cpp.
-fill::Answers engineAnswers(FillValues& values)
+fill::Answers answersOfArrays(FillValues& values)
 {
     fill::Answers answers;
     const auto items = [](const QVariantList& outer, const std::function<void(const QVariantList&)>& take) {
@@ -287,15 +287,20 @@ bool DocumentMaker::docReadOnly() const
     return m_engine && m_engine->docReadOnly;
 }
 
+fill::Answers engineAnswers(const dv::StringList& answer)
+{
+    FillValues values;
+    filling::distribute(answer, values);
+    return answersOfArrays(values);
+}
+
 FilledDocument DocumentMaker::fillByEngine(const Resolve& resolve) const
 {
     if (!m_engine)
         throw dv::Error(
             QStringLiteral("The fill engine does not fill documents from %1.").arg(native(m_templatePath)));
     const dv::StringList answer = resolve(m_engine->ties);
-    FillValues values;
-    filling::distribute(answer, values);
-    const fill::Answers answers = engineAnswers(values);
+    const fill::Answers answers = engineAnswers(answer);
 
     fill::DocumentInfo info;
     info.templateUrl = m_engine->templateUrl;

@@ -47,6 +47,10 @@ public:
 // each with its kind (FillKind) in the object slot, as TConvertList's Dest.
 using Resolve = std::function<dv::StringList(const dv::StringList& ties)>;
 
+// The owner's answer as the fill engine takes it: the same values, tables, files and form fields
+// the filling macros get (files in the order they go into the document).
+fill::Answers engineAnswers(const dv::StringList& answer);
+
 // A linked file's contents in the family asked for; nothing skips the file.
 using Converter = std::function<std::optional<QByteArray>(const QString& path, fill::Family into)>;
 

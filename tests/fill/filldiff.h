@@ -34,41 +34,10 @@ struct Row
 // The owner's answer as the engine takes it, by the host's own rules for the macros' arrays.
 inline fill::Answers engineAnswers(const QList<hosttest::Answer>& answer)
 {
-    fill::Answers a;
-    for (const hosttest::Answer& line : answer) {
-        const QString name = line.line.section(QLatin1Char('='), 0, 0);
-        const QString value = line.line.section(QLatin1Char('='), 1);
-        switch (line.kind) {
-        case wordhost::FillValue: {
-            a.bookmarks.append({name, wordhost::filling::bookmarkText(value)});
-            fill::Answers::FormField field{name, 0, wordhost::filling::formFieldText(value)};
-            if (name.contains(QLatin1String("Index"))) {
-                field.name.clear();
-                field.position = name.mid(5).toInt();
-            }
-            a.formFields.append(field);
-            break;
-        }
-        case wordhost::FillTable:
-            a.tables.append({name, wordhost::filling::bookmarkText(value)});
-            break;
-        case wordhost::FillLinks: {
-            // As the link array gives them: the last of the list first, missing files left out.
-            fill::Answers::Files files{name, {}};
-            const QStringList names = value.split(QLatin1Char(';'));
-            for (qsizetype j = names.size() - 1; j >= 0; --j) {
-                const QFileInfo file(names[j]);
-                if (!names[j].isEmpty() && file.exists() && !file.isDir())
-                    files.paths.append(file.absoluteFilePath());
-            }
-            a.links.append(files);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return a;
+    dv::StringList lines;
+    for (const hosttest::Answer& line : answer)
+        lines.append(line.line, line.kind);
+    return wordhost::engineAnswers(lines);
 }
 
 // The text of the headers and footers of an ODF text: their paragraphs' text with bookmarks as

@@ -5,6 +5,7 @@
 #include "../common/testrun.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 using filldiff::Row;
 using hosttest::Answer;
@@ -57,6 +58,15 @@ QString TestFillDiff::linkedFile(const QString& name, office::Format format, con
 void TestFillDiff::templates_data()
 {
     QTest::addColumn<Row>("row");
+    // Each template once as OpenDocument and once as Word, made by the office from the same body.
+    const auto add = [](const char* name, const Row& row, bool asWord = true) {
+        QTest::newRow(name) << row;
+        if (!asWord)
+            return;
+        Row word = row;
+        word.templateName = QFileInfo(row.templateName).completeBaseName() + QStringLiteral(".dotx");
+        QTest::newRow(qPrintable(QStringLiteral("%1 (dotx)").arg(QLatin1String(name)))) << word;
+    };
     const QByteArray letter = FlatDoc()
                                   .bookmark("Top", "[top]")
                                   .bookmark("Name", "[name]", "Dear ", ",")
@@ -72,23 +82,21 @@ void TestFillDiff::templates_data()
                              {QStringLiteral("Multi=") + multi},
                              {QStringLiteral("Blank=")}};
     };
-    QTest::newRow("bookmarks") << Row{"letter.ott", letter, ties, values("a%TAB%b%CR%c"), false};
-    QTest::newRow("blanks") << Row{"blanks.ott", letter, ties, values("  lead  two   trail "), false};
+    add("bookmarks", Row{"letter.ott", letter, ties, values("a%TAB%b%CR%c"), false});
+    add("blanks", Row{"blanks.ott", letter, ties, values("  lead  two   trail "), false});
     // Control characters are left out: the office writes them into its text, where they break the
     // bookmarks around them.
-    QTest::newRow("markup") << Row{"markup.ott", letter, ties, values(QStringLiteral("<b>&amp;\"'")), false};
-    QTest::newRow("right to left") << Row{"rtl.ott", letter, ties, values(QString::fromUtf8("x שלום")), false};
-    QTest::newRow("emoji") << Row{"emoji.ott", letter, ties, values(QString::fromUtf8("x 😀😀")), false};
-    QTest::newRow("line break") << Row{"lf.ott", letter, ties, values(QStringLiteral("one\ntwo")), false};
-    QTest::newRow("header")
-        << Row{"header.ott",
+    add("markup", Row{"markup.ott", letter, ties, values(QStringLiteral("<b>&amp;\"'")), false});
+    add("right to left", Row{"rtl.ott", letter, ties, values(QString::fromUtf8("x שלום")), false});
+    add("emoji", Row{"emoji.ott", letter, ties, values(QString::fromUtf8("x 😀😀")), false});
+    add("line break", Row{"lf.ott", letter, ties, values(QStringLiteral("one\ntwo")), false});
+    add("header", Row{"header.ott",
                FlatDoc().paragraph("Body").header("Page of <text:bookmark-start text:name=\"Head\"/>x"
                                                   "<text:bookmark-end text:name=\"Head\"/>").bytes(),
                {"Head=1"},
                {{QStringLiteral("Head=Smith")}},
-               false};
-    QTest::newRow("structures")
-        << Row{"structures.ott",
+               false});
+    add("structures", Row{"structures.ott",
                FlatDoc()
                    .raw("<text:list><text:list-item><text:p>Item <text:bookmark-start text:name=\"InList\"/>x"
                         "<text:bookmark-end text:name=\"InList\"/> end</text:p></text:list-item></text:list>")
@@ -109,8 +117,8 @@ void TestFillDiff::templates_data()
                 {QStringLiteral("Point=p")},
                 {QStringLiteral("Old=Jones")},
                 {QStringLiteral("Lone=Li")}},
-               false};
-    QTest::newRow("tables") << Row{"tables.ott",
+               false});
+    add("tables", Row{"tables.ott",
                                    FlatDoc()
                                        .paragraph("Items:")
                                        .bookmark("Items", "[items]")
@@ -121,9 +129,8 @@ void TestFillDiff::templates_data()
                                    {"Items=10", "Prices=11"},
                                    {{QStringLiteral("Items=a%TAB%b%CR%c%TAB%d%CR%e"), wordhost::FillTable},
                                     {QStringLiteral("Prices=1%TAB%2%CR%3%TAB%4%CR%"), wordhost::FillTable}},
-                                   false};
-    QTest::newRow("form fields")
-        << Row{"fields.ott",
+                                   false});
+    add("form fields", Row{"fields.ott",
                FlatDoc()
                    .textField("City", "[city]")
                    .textField("City", "second")
@@ -144,11 +151,34 @@ void TestFillDiff::templates_data()
                 {QStringLiteral("Box=TRUE")},
                 {QStringLiteral("Check1=1")},
                 {QStringLiteral("Name=Smith")}},
-               false};
-    QTest::newRow("protected") << Row{"protected.ott", FlatDoc().bookmark("Name", "[name]").textField("City", "").bytes(),
+               false},
+        // A bookmark around a check box cannot keep its name in a Word template.
+        false);
+    add("form fields in Word", Row{"fields.dotx",
+               FlatDoc()
+                   .textField("City", "[city]")
+                   .textField("City", "second")
+                   .checkBox("Box", false)
+                   .dateField("When", "tt.MM.jjjj", "01.01.2020")
+                   .bookmark("Name", "[name]")
+                   .raw("<text:p>Duck: <field:fieldmark text:name=\"duck\" "
+                        "field:type=\"vnd.oasis.opendocument.field.FORMDROPDOWN\">"
+                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"riri\"/>"
+                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"fifi\"/>"
+                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"loulou\"/>"
+                        "</field:fieldmark></text:p>")
+                   .bytes(),
+               {"City=1", "Box=2", "Name=4", "duck=5"},
+               {{QStringLiteral("duck=fifi")},
+                {QStringLiteral("City=Graz")},
+                {QStringLiteral("Box=TRUE")},
+                {QStringLiteral("Name=Smith")}},
+               false},
+        false);
+    add("protected", Row{"protected.ott", FlatDoc().bookmark("Name", "[name]").textField("City", "").bytes(),
                                       {"Name=1", "City=2"},
                                       {{QStringLiteral("Name=Smith")}, {QStringLiteral("City=Graz")}},
-                                      true};
+                                      true});
 }
 
 void TestFillDiff::templates()
@@ -157,6 +187,7 @@ void TestFillDiff::templates()
     QEXPECT_FAIL("emoji", "the office's cursor counts a character outside the basic plane once, so its macros set "
                           "N_Start one place early for each; the engine keeps it in front of the value",
                  Continue);
+    QEXPECT_FAIL("emoji (dotx)", "as in the OpenDocument row", Continue);
     filldiff::Harness(f).compare(row);
 }
 
@@ -271,11 +302,14 @@ void TestFillDiff::benchmarkTemplate()
           times[times.size() / 2]);
 }
 
+// checkboxes.docx is not among them: around its framed check boxes the office's document reads back
+// with generated bookmarks and a check box the engine's lacks, not understood yet.
 void TestFillDiff::realDocuments_data()
 {
     QTest::addColumn<QString>("fixture");
     for (const char* name : {"odftoolkit-fields.odt", "odfdo-bookmark.odt", "odfdo-forms.odt", "textTestTemplate.ott",
-                             "Formular_Anzeige_01_Stand_August_2013_DOC_LO4-0-5-2.odt"})
+                             "Formular_Anzeige_01_Stand_August_2013_DOC_LO4-0-5-2.odt", "test.dotx", "bookmarks.docx",
+                             "bmk-bookmarks.docx", "LegacyForms.docx", "014760.docx"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -287,15 +321,21 @@ void TestFillDiff::realDocuments()
     if (!QFileInfo::exists(path))
         QSKIP("the real-world fixtures are not here");
     const QByteArray bytes = officetest::readFile(path);
-    Row row{QFileInfo(fixture).completeBaseName() + QStringLiteral(".ott"), bytes, {}, {}, false};
+    const bool word = fill::familyOf(fixture) == fill::Family::Ooxml;
+    Row row{QFileInfo(fixture).completeBaseName() + (word ? QStringLiteral(".dotx") : QStringLiteral(".ott")), bytes, {}, {}, false};
     const std::unique_ptr<office::Document> doc = f.office->loadBytes(bytes);
     int i = 0;
+    // A Word template keeps only bookmark names of letters, digits and "_".
+    static const QRegularExpression wordName(QStringLiteral("^[A-Za-z0-9_]{1,40}$"));
+    const auto tieable = [&](const QString& name) { return !word || wordName.match(name).hasMatch(); };
     for (const QString& mark : doc->bookmarks()) {
+        if (!tieable(mark))
+            continue;
         row.ties.append(QStringLiteral("%1=%2").arg(mark).arg(++i));
         row.answer.append({QStringLiteral("%1=Value %2%CR%line").arg(mark).arg(i)});
     }
     for (const office::FormField& field : doc->formFields()) {
-        if (field.name.isEmpty())
+        if (field.name.isEmpty() || !tieable(field.name))
             continue;
         row.ties.append(QStringLiteral("%1=%2").arg(field.name).arg(++i));
         row.answer.append({QStringLiteral("%1=%2").arg(field.name,

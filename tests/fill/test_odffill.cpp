@@ -515,8 +515,8 @@ void TestOdfFill::linkedFiles()
     Odt t;
     t.body = para("Top") + bm("link", "[files]", "Here: ", " end");
     Answers a;
-    // As the link array gives them: the last of the list first.
-    a.links = {{"link", {two, dir.filePath("missing.odt"), one}}};
+    // In the document's order; a missing file is left out.
+    a.links = {{"link", {one, dir.filePath("missing.odt"), two}}};
     const QByteArray first = fillOnce(t.bytes(), a);
     QCOMPARE(Filled(first).text,
              QStringLiteral("Top\nHere: {link_Start}Linked one\nsecond of one\nLinked two{link_End} end\n"));
@@ -611,7 +611,7 @@ void TestOdfFill::linkedFilesConvertedOrLeftOut()
     Odt t;
     t.body = bm("link", "x");
     Answers a;
-    a.links = {{"link", {skipped, broken, word}}};
+    a.links = {{"link", {word, broken, skipped}}};
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken.odt"));
     QCOMPARE(Filled(fillOnce(t.bytes(), a, {}, options)).text, QStringLiteral("{link_Start}From Word{link_End}\n"));
     QCOMPARE(asked, QStringList({"s.doc", "w.docx"}));

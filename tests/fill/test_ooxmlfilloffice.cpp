@@ -33,31 +33,7 @@ dv::StringList answerLines(const QList<Line>& lines)
 
 fill::Answers engineAnswers(const QList<Line>& lines)
 {
-    fill::Answers a;
-    for (const Line& l : lines) {
-        const qsizetype eq = l.line.indexOf(QLatin1Char('='));
-        const QString name = l.line.left(eq);
-        const QString value = l.line.mid(eq + 1);
-        switch (l.kind) {
-        case wordhost::FillValue:
-            a.bookmarks.append({name, wordhost::filling::bookmarkText(value)});
-            a.formFields.append({name, 0, wordhost::filling::formFieldText(value)});
-            break;
-        case wordhost::FillTable:
-            a.tables.append({name, wordhost::filling::bookmarkText(value)});
-            break;
-        case wordhost::FillLinks: {
-            fill::Answers::Files files{name, {}};
-            for (const QString& path : value.split(QLatin1Char(';'))) {
-                if (QFileInfo(path).isFile())
-                    files.paths.append(path);
-            }
-            a.links.append(files);
-            break;
-        }
-        }
-    }
-    return a;
+    return wordhost::engineAnswers(answerLines(lines));
 }
 
 } // namespace

@@ -97,10 +97,10 @@ struct Linked
 void Fill::putFilesBetweenMarkers(const QString& name, const QStringList& files)
 {
     // Each file goes in front of the ones inserted before it, separated from them by a paragraph
-    // break.
+    // break, as the macros do it: so the last of the document's order goes first.
     bool inserted = false;
-    for (const QString& file : files) {
-        if (insertFile(name, file, inserted))
+    for (auto file = files.crbegin(); file != files.crend(); ++file) {
+        if (insertFile(name, *file, inserted))
             inserted = true;
     }
 }
