@@ -12,6 +12,7 @@
 #include "wordhost/pdfpool.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QLoggingCategory>
 
 using namespace hosttest;
@@ -124,9 +125,12 @@ void TestCliBatch::folderWithItsSubfolder()
     const QStringList progress = r.err.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(progress.first(), QStringLiteral("dorvalis-cli: 0 of 3"));
     QCOMPARE(progress.last(), QStringLiteral("dorvalis-cli: 3 of 3"));
-    QVERIFY2(progress.size() == 4 && progress[1].startsWith(QStringLiteral("dorvalis-cli: 1 of 3, ")) &&
-                 progress[1].endsWith(QStringLiteral(" left")),
-             qPrintable(r.err));
+    // Documents made on several threads may finish together: the lines between count up and say
+    // the time left.
+    static const QRegularExpression between(QStringLiteral("^dorvalis-cli: [12] of 3, [0-9:]+ left$"));
+    QVERIFY2(progress.size() >= 3, qPrintable(r.err));
+    for (qsizetype i = 1; i + 1 < progress.size(); ++i)
+        QVERIFY2(between.match(progress[i]).hasMatch(), qPrintable(r.err));
 
     const QString name = QStringLiteral("Letter - ") + dv::dateformats::shortDateText(QDate::currentDate());
     QCOMPARE(madeFor(), QStringList({"Smith: " + name, "Jones: " + name, "Brown: " + name}));

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QRegularExpression>
 
 using macrotest::FlatDoc;
 
@@ -156,6 +157,12 @@ void TestDocumentBatch::filterQuery()
 
 void TestDocumentBatch::cancelKeepsWholeDocuments()
 {
+    // Enough clients that the batch is still running when Cancel comes.
+    constexpr int count = 300;
+    const qint64 many = f.addClient(QStringLiteral("Many"), 0, 0);
+    for (int i = 1; i <= count; ++i)
+        f.addPerson(QStringLiteral("Many %1").arg(i), QStringLiteral("Many%1").arg(i), many);
+    f.openClient(QStringLiteral("Many 1"));
     // Cancel as soon as the first document is stored.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [] {
@@ -172,11 +179,23 @@ void TestDocumentBatch::cancelKeepsWholeDocuments()
         QTest::mouseClick(d.okButton(), Qt::LeftButton);
     }));
     watch.stop();
-    QCOMPARE(f.takeBoxTexts(), QStringList{"Cancelled. 1 documents made, 0 failed."});
-    // The subfolder comes first, as in the client tree.
-    QCOMPARE(madeFor(), QStringList({"Brown: " + m_name + " (" + QString::number(m_brief) + ")"}));
-    QVERIFY(hosttest::markersInOrder(f.body(f.scalar(QStringLiteral("SELECT Document_Blob FROM Documents")).toByteArray()).text)
-                .contains(QStringLiteral("Dear {Name_Start}Brown{Name_End},")));
+    const QStringList boxes = f.takeBoxTexts();
+    QCOMPARE(boxes.size(), 1);
+    static const QRegularExpression cancelled(QStringLiteral("^Cancelled\\. ([0-9]+) documents made, 0 failed\\.$"));
+    const QRegularExpressionMatch said = cancelled.match(boxes.first());
+    QVERIFY2(said.hasMatch(), qPrintable(boxes.first()));
+    const int made = said.captured(1).toInt();
+    QVERIFY2(made >= 1 && made < count, qPrintable(boxes.first()));
+    // Every stored document is whole and its own client's, whatever order the threads kept.
+    const archive::RowSet rows = f.db->select(QStringLiteral(
+        "SELECT Surname,Document_Blob FROM Documents,Person WHERE Documents.ID=Person.ID"));
+    QCOMPARE(rows.rowCount(), made);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString surname = rows.at(r, 0).toString();
+        QVERIFY2(hosttest::markersInOrder(f.body(rows.at(r, 1).toByteArray()).text)
+                     .contains(QStringLiteral("Dear {Name_Start}%1{Name_End},").arg(surname)),
+                 qPrintable(surname));
+    }
 }
 
 DV_DOCUMENTS_TEST_MAIN(TestDocumentBatch)
