@@ -6,6 +6,7 @@
 // measured all the same.
 //   bench_fill [runs]
 
+#include <algorithm>
 #include "common/benchstats.h"
 #include "common/filltemplate.h"
 #include "wordhost/documentmaker.h"
@@ -61,8 +62,9 @@ Resolve answering(const dv::StringList& answer)
 
 // The engine's median ms per document over runs; nothing (and the reason printed) when the engine
 // does not fill this template.
+// The median of the runs, or their fastest (for growth, where a slow run is the machine's).
 std::optional<double> engineMs(Setup& s, const QString& what, const QString& path,
-                               const dv::StringList& answer, int runs)
+                               const dv::StringList& answer, int runs, bool fastest = false)
 {
     const auto maker = s.maker(path);
     if (!maker->engineCanFill()) {
@@ -80,7 +82,7 @@ std::optional<double> engineMs(Setup& s, const QString& what, const QString& pat
         return std::nullopt;
     }
     report(what, ms);
-    return median(ms);
+    return fastest ? *std::min_element(ms.begin(), ms.end()) : median(ms);
 }
 
 double officeMs(Setup& s, const QString& what, const QString& path, const dv::StringList& answer, int runs)
@@ -174,16 +176,22 @@ int main(int argc, char** argv)
             const bench::FillTemplate rows = s.make(50, 1000);
             engineMs(s, "2,000 table rows (2 tables of 1,000)", rows.ott, rows.answer(), runs);
 
-            std::printf("\nGrowth: n bookmarks and n table rows (2 tables of n/2), engine, .ott to .odt\n");
-            std::optional<double> previous;
-            for (const int n : {250, 500, 1000, 2000, 4000}) {
-                const bench::FillTemplate t = s.make(n, n / 2);
-                const std::optional<double> ms =
-                    engineMs(s, QStringLiteral("n = %1").arg(n), t.ott, t.answer(), std::max(3, runs / 2));
-                if (ms && previous)
-                    std::printf("%-62s time(%d)/time(%d) = %.2f\n", "", n, n / 2, *ms / *previous);
-                previous = ms;
-            }
+            // Each series grows one thing; the ratio is of the fastest runs.
+            const auto growth = [&](const char* title, const std::function<bench::FillTemplate(int)>& make) {
+                std::printf("\nGrowth of %s, engine, .ott to .odt (ratios of the fastest of %d runs)\n", title,
+                            std::max(9, runs));
+                std::optional<double> previous;
+                for (const int n : {250, 500, 1000, 2000}) {
+                    const bench::FillTemplate t = make(n);
+                    const std::optional<double> ms = engineMs(s, QStringLiteral("n = %1").arg(n), t.ott, t.answer(),
+                                                              std::max(9, runs), true);
+                    if (ms && previous)
+                        std::printf("%-62s time(%d)/time(%d) = %.2f\n", "", n, n / 2, *ms / *previous);
+                    previous = ms;
+                }
+            };
+            growth("n bookmarks", [&](int n) { return s.make(n, 20); });
+            growth("n table rows (2 tables of n/2)", [&](int n) { return s.make(50, n / 2); });
         } else {
             std::printf("\nLarger templates and growth: not measured, the engine does not fill the benchmark "
                         "template.\n");
