@@ -130,51 +130,37 @@ void TestFillDiff::templates_data()
                                    {{QStringLiteral("Items=a%TAB%b%CR%c%TAB%d%CR%e"), wordhost::FillTable},
                                     {QStringLiteral("Prices=1%TAB%2%CR%3%TAB%4%CR%"), wordhost::FillTable}},
                                    false});
-    add("form fields", Row{"fields.ott",
-               FlatDoc()
-                   .textField("City", "[city]")
-                   .textField("City", "second")
-                   .checkBox("Box", false)
-                   .checkBoxInBookmark("Check1", false)
-                   .dateField("When", "tt.MM.jjjj", "01.01.2020")
-                   .bookmark("Name", "[name]")
-                   .raw("<text:p>Duck: <field:fieldmark text:name=\"duck\" "
-                        "field:type=\"vnd.oasis.opendocument.field.FORMDROPDOWN\">"
-                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"riri\"/>"
-                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"fifi\"/>"
-                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"loulou\"/>"
-                        "</field:fieldmark></text:p>")
-                   .bytes(),
-               {"City=1", "Box=2", "Check1=3", "Name=4", "duck=5"},
-               {{QStringLiteral("duck=fifi")},
-                {QStringLiteral("City=Graz")},
-                {QStringLiteral("Box=TRUE")},
-                {QStringLiteral("Check1=1")},
-                {QStringLiteral("Name=Smith")}},
-               false},
-        // A bookmark around a check box cannot keep its name in a Word template.
-        false);
-    add("form fields in Word", Row{"fields.dotx",
-               FlatDoc()
-                   .textField("City", "[city]")
-                   .textField("City", "second")
-                   .checkBox("Box", false)
-                   .dateField("When", "tt.MM.jjjj", "01.01.2020")
-                   .bookmark("Name", "[name]")
-                   .raw("<text:p>Duck: <field:fieldmark text:name=\"duck\" "
-                        "field:type=\"vnd.oasis.opendocument.field.FORMDROPDOWN\">"
-                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"riri\"/>"
-                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"fifi\"/>"
-                        "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"loulou\"/>"
-                        "</field:fieldmark></text:p>")
-                   .bytes(),
-               {"City=1", "Box=2", "Name=4", "duck=5"},
-               {{QStringLiteral("duck=fifi")},
-                {QStringLiteral("City=Graz")},
-                {QStringLiteral("Box=TRUE")},
-                {QStringLiteral("Name=Smith")}},
-               false},
-        false);
+    // A bookmark around a check box cannot keep its name in a Word template: the Word row goes
+    // without it.
+    const auto formFields = [](bool word) {
+        FlatDoc doc;
+        doc.textField("City", "[city]").textField("City", "second").checkBox("Box", false);
+        if (!word)
+            doc.checkBoxInBookmark("Check1", false);
+        doc.dateField("When", "tt.MM.jjjj", "01.01.2020")
+            .bookmark("Name", "[name]")
+            .raw("<text:p>Duck: <field:fieldmark text:name=\"duck\" "
+                 "field:type=\"vnd.oasis.opendocument.field.FORMDROPDOWN\">"
+                 "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"riri\"/>"
+                 "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"fifi\"/>"
+                 "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"loulou\"/>"
+                 "</field:fieldmark></text:p>");
+        Row row{word ? "fields.dotx" : "fields.ott",
+                doc.bytes(),
+                {"City=1", "Box=2", "Name=4", "duck=5"},
+                {{QStringLiteral("duck=fifi")},
+                 {QStringLiteral("City=Graz")},
+                 {QStringLiteral("Box=TRUE")},
+                 {QStringLiteral("Name=Smith")}},
+                false};
+        if (!word) {
+            row.ties.append(QStringLiteral("Check1=3"));
+            row.answer.append({QStringLiteral("Check1=1")});
+        }
+        return row;
+    };
+    add("form fields", formFields(false), false);
+    add("form fields in Word", formFields(true), false);
     add("protected", Row{"protected.ott", FlatDoc().bookmark("Name", "[name]").textField("City", "").bytes(),
                                       {"Name=1", "City=2"},
                                       {{QStringLiteral("Name=Smith")}, {QStringLiteral("City=Graz")}},
