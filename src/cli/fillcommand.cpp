@@ -1,5 +1,6 @@
 #include "archive/archive.h"
 #include "cli/cli.h"
+#include "cli/clioffice.h"
 #include "common/datafolder.h"
 #include "resolver/DB2List.h"
 #include "resolver/params.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -45,9 +45,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 int fillCommand(const Context& ctx)
 {
-    // What the office and the filling note for developers stays out of the output, unless asked for.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        QLoggingCategory::setFilterRules(QStringLiteral("dorvalis.*.debug=false\ndorvalis.*.info=false"));
+    quietOfficeLog();
     const Options options(ctx.args,
                           {QStringLiteral("client"), QStringLiteral("template"), QStringLiteral("out")});
     const qint64 client = options.integer(QStringLiteral("client"), QStringLiteral("client"));
@@ -94,20 +92,8 @@ int fillCommand(const Context& ctx)
     std::unique_ptr<office::Office> office;
     std::unique_ptr<wordhost::WordHost> host;
     const auto officeForUse = [&]() -> office::Office& {
-        if (office)
-            return *office;
-        office::OfficeOptions officeOptions;
-        officeOptions.dataDir = dv::userDataFolder();
-        officeOptions.headless = true;
-        auto started = std::make_unique<office::Office>(officeOptions);
-        try {
-            started->ensureRunning();
-        } catch (const dv::Error& e) {
-            const QString prefix = QStringLiteral("The office could not be started");
-            throw InputError(e.message().startsWith(prefix) ? e.message()
-                                                            : prefix + QStringLiteral(": ") + e.message());
-        }
-        office = std::move(started);
+        if (!office)
+            office = startOffice();
         return *office;
     };
     const auto hostForUse = [&]() -> wordhost::WordHost& {
