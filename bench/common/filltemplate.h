@@ -68,7 +68,7 @@ inline std::unique_ptr<wordhost::WordHost> benchHost(office::Office& office, con
 inline FillTemplate makeFillTemplate(office::Office& office, const QString& dir, const QString& stem,
                                      int bookmarks, int rowsPerTable,
                                      const std::function<std::unique_ptr<wordhost::WordHost>()>& host,
-                                     const dv::StringList& ties = {})
+                                     const dv::StringList& ties = dv::StringList())
 {
     FillTemplate t;
     t.bookmarks = bookmarks;
