@@ -63,10 +63,12 @@ inline std::unique_ptr<wordhost::WordHost> benchHost(office::Office& office, con
 }
 
 // Made in dir with the name stem (stem.ott, stem.dotx); host gives a host on office as the
-// program sets one up. The linked files are made once per folder.
+// program sets one up. The linked files are made once per folder. ties (bookmark=function key)
+// replace the template's own ties: Mark<i>=100+i, the tables and links 9.
 inline FillTemplate makeFillTemplate(office::Office& office, const QString& dir, const QString& stem,
                                      int bookmarks, int rowsPerTable,
-                                     const std::function<std::unique_ptr<wordhost::WordHost>()>& host)
+                                     const std::function<std::unique_ptr<wordhost::WordHost>()>& host,
+                                     const dv::StringList& ties = dv::StringList())
 {
     FillTemplate t;
     t.bookmarks = bookmarks;
@@ -97,12 +99,12 @@ inline FillTemplate makeFillTemplate(office::Office& office, const QString& dir,
     const auto workspace = host();
     workspace->LoadFromFile(draft);
     workspace->ActivateDocument();
-    dv::StringList ties;
+    dv::StringList own;
     for (int i = 0; i < bookmarks; ++i)
-        ties.append(QStringLiteral("Mark%1=%2").arg(i).arg(100 + i));
+        own.append(QStringLiteral("Mark%1=%2").arg(i).arg(100 + i));
     for (const char* name : {"TableA", "TableB", "LinkA", "LinkB"})
-        ties.append(QStringLiteral("%1=9").arg(QLatin1String(name)));
-    workspace->SetBookMarksList(ties);
+        own.append(QStringLiteral("%1=9").arg(QLatin1String(name)));
+    workspace->SetBookMarksList(ties.isEmpty() ? own : ties);
     t.ott = folder.filePath(stem + QStringLiteral(".ott"));
     workspace->SaveToFile(t.ott);
     t.dotx = folder.filePath(stem + QStringLiteral(".dotx"));
