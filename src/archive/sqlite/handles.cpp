@@ -3,6 +3,7 @@
 #include "archive/values.h"
 
 #include <QVariant>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace archive::sqlite {
@@ -19,6 +20,11 @@ void FinalizeStatement::operator()(sqlite3_stmt* stmt) const
 
 DatabaseHandle openDatabase(const QString& path, int flags, QString* error)
 {
+    // SQLite's memory statistics take one lock of the whole process for every allocation, which
+    // the connections of threads filling documents at once queue for; nothing here reads them.
+    // Only possible before SQLite is first used; later it is refused, and nothing changes.
+    static std::once_flag statisticsOff;
+    std::call_once(statisticsOff, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
     DatabaseHandle db(raw); // SQLite gives a handle also when the open fails, to be closed

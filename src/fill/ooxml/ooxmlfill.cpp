@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <mutex>
 #include <vector>
 
 namespace fill {
@@ -53,7 +52,6 @@ private:
 
     std::shared_ptr<const Package> m_package;
     // The template's package is read by one fill at a time.
-    mutable std::mutex m_packageLock;
     std::vector<std::unique_ptr<Part>> m_parts;
     int m_types = -1;
     int m_rootRels = -1;
@@ -460,17 +458,19 @@ QByteArray OoxmlTemplate::fill(const Answers& answers, const DocumentInfo& info,
             written.insert(part.entry, part.prologue + xml::write(doc->document_element()) + part.epilogue);
         }
     }
-    PackageWriter writer;
-    const std::lock_guard lock(m_packageLock);
     try {
-        for (const QString& entry : m_package->entries()) {
+        // Entries are copied from a package of this fill's own: libzip reads one archive on one
+        // thread at a time, and fills of one template run on many.
+        const Package package(m_package->bytes(), m_package->name());
+        PackageWriter writer;
+        for (const QString& entry : package.entries()) {
             if (entry == m_thumbnail)
                 continue;
             const auto it = written.constFind(entry);
             if (it != written.constEnd())
                 writer.add(entry, it.value());
             else
-                writer.copy(*m_package, entry);
+                writer.copy(package, entry);
         }
         for (NewEntry& e : added)
             writer.add(e.entry, std::move(e.data),
