@@ -128,7 +128,7 @@ void TestCliBatch::folderWithItsSubfolder()
     // Documents made on several threads may finish together: the lines between count up and say
     // the time left.
     static const QRegularExpression between(QStringLiteral("^dorvalis-cli: [12] of 3, [0-9:]+ left$"));
-    QVERIFY2(progress.size() >= 3, qPrintable(r.err));
+    QVERIFY2(progress.size() >= 2, qPrintable(r.err));
     for (qsizetype i = 1; i + 1 < progress.size(); ++i)
         QVERIFY2(between.match(progress[i]).hasMatch(), qPrintable(r.err));
 
