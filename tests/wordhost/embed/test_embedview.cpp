@@ -36,7 +36,8 @@ void TestEmbedView::fillsOurWindowAndFollowsResizes()
     QVERIFY(m_x->isDescendant(theirs, ours));
     QVERIFY(m_x->isViewable(theirs));
     QCOMPARE(m_x->geometryIn(theirs, ours), QRect(QPoint(0, 0), m_host->pixelSize()));
-    QVERIFY(statusBarAtBottom(m_x->grab(ours)));
+    // The office repaints on its own time after showing or resizing, later still on a busy machine.
+    QTRY_VERIFY(statusBarAtBottom(m_x->grab(ours)));
 
     const QSize before = m_host->pixelSize();
     // Within the screen of a default Xvfb (1280 by 1024): what lies outside cannot be grabbed.
@@ -45,7 +46,7 @@ void TestEmbedView::fillsOurWindowAndFollowsResizes()
     m_frame->settle();
     QTRY_COMPARE(m_x->geometryIn(theirs, ours), QRect(QPoint(0, 0), m_host->pixelSize()));
     m_frame->settle();
-    QVERIFY(statusBarAtBottom(m_x->grab(ours)));
+    QTRY_VERIFY(statusBarAtBottom(m_x->grab(ours)));
     // Sizes in quick succession, as when the user drags the window's edge.
     for (int w = 1150; w > 900; w -= 50) {
         m_window->resize(w, w * 2 / 3);
@@ -56,7 +57,7 @@ void TestEmbedView::fillsOurWindowAndFollowsResizes()
     m_frame->settle();
     QTRY_COMPARE(m_x->geometryIn(theirs, ours), QRect(QPoint(0, 0), m_host->pixelSize()));
     m_frame->settle();
-    QVERIFY(statusBarAtBottom(m_x->grab(ours)));
+    QTRY_VERIFY(statusBarAtBottom(m_x->grab(ours)));
 
     // Drawn: the office's menus, tool bars and page, not our empty area.
     const QImage picture = m_x->grab(ours);
