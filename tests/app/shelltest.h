@@ -66,7 +66,7 @@ inline QString commandName(dv::Command c)
     return QLatin1String(names[int(c)]);
 }
 
-// Test double of a page whose later issue has not been built yet: it has a tree, and its Save,
+// Test double of a page for the shell's own tests: it has a tree, and its Save,
 // Cancel and Delete rules are switches the test sets. It records what ran.
 class PageDouble : public dv::Page
 {
