@@ -27,12 +27,6 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-void printError(const Context& ctx, const QString& text)
-{
-    if (ctx.err)
-        ctx.err->write(text.toUtf8());
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -59,12 +53,7 @@ int fillCommand(const Context& ctx)
             QStringLiteral("The template %1 does not exist.").arg(native(templateInfo.filePath())));
     const QString templatePath = templateInfo.absoluteFilePath();
     const QFileInfo outInfo(options.value(QStringLiteral("out")));
-    if (outInfo.isDir())
-        throw InputError(
-            QStringLiteral("The output %1 is a folder, not a file.").arg(native(outInfo.filePath())));
-    if (!outInfo.absoluteDir().exists())
-        throw InputError(QStringLiteral("The folder of the output %1 does not exist.")
-                             .arg(native(outInfo.absolutePath())));
+    const QString outPath = outputFile(outInfo.filePath(), QStringLiteral("output"));
 
     // The client is checked before the office starts, so that a wrong key shows at once.
     std::unique_ptr<archive::Connection> db = ctx.openArchive();
@@ -105,7 +94,7 @@ int fillCommand(const Context& ctx)
         host->setDataDir(dv::userDataFolder());
         host->SetDotFileName(QStringLiteral("Folvane.ott"));
         if (!host->macroTemplateNotice().isEmpty())
-            printError(ctx, QStringLiteral("dorvalis-cli: note: ") + host->macroTemplateNotice() + u'\n');
+            printNote(ctx, QStringLiteral("note: ") + host->macroTemplateNotice());
         return *host;
     };
     // The host goes before its office.
@@ -125,13 +114,12 @@ int fillCommand(const Context& ctx)
     }
     const QByteArray& bytes = made.bytes;
     const office::Format format = made.format;
-    writeFile(outInfo.absoluteFilePath(), bytes);
+    writeFile(outPath, bytes);
 
     const std::optional<office::Format> named = office::formatFromFileName(outInfo.fileName());
     if (named != format) {
-        printError(ctx, QStringLiteral(
-                            "dorvalis-cli: note: %1 holds a .%2 file, the format of the template's family.\n")
-                            .arg(native(outInfo.filePath()), office::suffix(format)));
+        printNote(ctx, QStringLiteral("note: %1 holds a .%2 file, the format of the template's family.")
+                           .arg(native(outInfo.filePath()), office::suffix(format)));
     }
     ctx.print(QStringLiteral("%1\t%2\t%3 bytes\n")
                   .arg(native(outInfo.filePath()), office::suffix(format))
