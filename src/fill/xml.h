@@ -18,6 +18,12 @@ constexpr unsigned kWriteFlags = pugi::format_raw;
 void parse(pugi::xml_document& doc, const QByteArray& text, const QString& part, const QString& package);
 QByteArray write(const pugi::xml_node& doc);
 
+// Whether XML 1.0 can hold the UTF-16 unit (surrogates are for the caller to pair).
+constexpr bool isXmlChar(char16_t c)
+{
+    return c < 0x20 ? (c == 0x9 || c == 0xA || c == 0xD) : (c != 0xFFFE && c != 0xFFFF);
+}
+
 // Text of the document's character set in and out of pugixml.
 inline QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 inline QByteArray utf8(const QString& text) { return text.toUtf8(); }

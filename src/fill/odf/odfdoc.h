@@ -147,7 +147,7 @@ private:
     void setMarkersAt(xml_node at, const QString& name, const QString& text, Part* part, xml_node kept = {});
     void putFilesBetweenMarkers(const QString& name, const QStringList& files);
     bool insertFile(const QString& name, const QString& path, bool separate);
-    void insertTable(const QString& name, const std::vector<QStringList>& rows);
+    void insertTable(const QString& name, const QList<QStringList>& rows);
 
     // --- text editing (odftext.cpp)
     // Writes the text in front of ref: a CR starts a new paragraph, a LF breaks the line.

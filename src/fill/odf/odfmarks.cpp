@@ -2,6 +2,7 @@
 // later fill replaces what lies between the markers, as the filling macros do.
 
 #include "fill/odf/odfdoc.h"
+#include "fill/tabletext.h"
 
 
 namespace fill::odf {
@@ -78,8 +79,6 @@ void Fill::indexMarks()
     }
 }
 
-std::vector<QStringList> tableRows(QString value);
-
 // A value (for a table, the paragraph break the table will stand behind) between the markers:
 // the first fill replaces the bookmark by the markers, a later one what lies between them.
 void Fill::fillBookmarkItem(const QString& name, const QString& value, bool table)
@@ -87,11 +86,11 @@ void Fill::fillBookmarkItem(const QString& name, const QString& value, bool tabl
     // Form fields are written with the form field values.
     if (findFormField(name) >= 0)
         return;
-    std::vector<QStringList> rows;
+    QList<QStringList> rows;
     QString text;
     if (table) {
         rows = tableRows(value);
-        if (!rows.empty())
+        if (!rows.isEmpty())
             text = QStringLiteral("\r");
     } else {
         // A line break of the host (CR LF) is one paragraph break of the office.

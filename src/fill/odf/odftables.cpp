@@ -97,30 +97,7 @@ double textWidth(const QString& text)
 
 } // namespace
 
-// Rows at line breaks, columns at tabs; short rows get empty cells.
-std::vector<QStringList> tableRows(QString value)
-{
-    value.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    value.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    // A break that ends the text ends the last row; it does not start another.
-    if (value.endsWith(QLatin1Char('\r')))
-        value.chop(1);
-    std::vector<QStringList> rows;
-    if (value.isEmpty())
-        return rows;
-    qsizetype columns = 1;
-    for (const QString& line : value.split(QLatin1Char('\r'))) {
-        rows.push_back(line.split(QLatin1Char('\t')));
-        columns = qMax(columns, rows.back().size());
-    }
-    for (QStringList& row : rows) {
-        while (row.size() < columns)
-            row.append(QString());
-    }
-    return rows;
-}
-
-void Fill::insertTable(const QString& name, const std::vector<QStringList>& rows)
+void Fill::insertTable(const QString& name, const QList<QStringList>& rows)
 {
     const xml_node end = markerNode(name + QStringLiteral("_End"));
     if (!end)

@@ -3,6 +3,7 @@
 // splitting a paragraph.
 
 #include "fill/odf/odfdoc.h"
+#include "fill/xml.h"
 
 namespace fill::odf {
 
@@ -86,13 +87,6 @@ void moveFollowing(xml_node from, xml_node to)
         to.append_move(n);
         n = next;
     }
-}
-
-bool isValidXmlChar(char16_t c)
-{
-    if (c < 0x20)
-        return c == 0x9 || c == 0xA || c == 0xD;
-    return c != 0xFFFE && c != 0xFFFF;
 }
 
 } // namespace
@@ -249,7 +243,7 @@ void Fill::writeTextBefore(xml_node ref, QStringView text, Part* part)
                 afterLiteral = true;
                 ++i;
             }
-        } else if (QChar::isLowSurrogate(c) || !isValidXmlChar(c)) {
+        } else if (QChar::isLowSurrogate(c) || !xml::isXmlChar(c)) {
             // Characters XML cannot hold are left out.
         } else {
             run += QString(text[i]).toUtf8();

@@ -4,6 +4,8 @@
 // breaks, cells at tabs, short rows padded, the table style "Standart" made when the document
 // lacks it, columns as wide as their text within the page's text area.
 
+#include "fill/tabletext.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,9 +13,6 @@
 #include <pugixml.hpp>
 
 namespace fill::ooxml {
-
-// No rows for a text without any.
-QList<QStringList> tableRows(const QString& value);
 
 struct TableMeasure
 {

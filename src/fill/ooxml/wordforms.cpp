@@ -303,8 +303,7 @@ void writeRunText(pugi::xml_node r, const QByteArray& prefix, const QString& val
         } else if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
             chunk += c;
             chunk += value.at(++i);
-        } else if (c.unicode() >= 0x20 && !c.isSurrogate() && c.unicode() != 0xFFFE &&
-                   c.unicode() != 0xFFFF) {
+        } else if (!c.isSurrogate() && xml::isXmlChar(c.unicode())) {
             chunk += c;
         }
     }

@@ -1,6 +1,7 @@
 #include "fill/ooxml/wordml.h"
 
 #include "fill/fill.h"
+#include "fill/xml.h"
 
 #include <QSet>
 #include <cstring>
@@ -200,9 +201,7 @@ QString xmlSafe(const QString& text)
             }
             continue;
         }
-        if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
-            continue;
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+        if (QChar::isLowSurrogate(c) || !xml::isXmlChar(c))
             continue;
         out.append(QChar(c));
     }
