@@ -3,7 +3,10 @@
 #include "fill/families.h"
 #include "fill/package.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+Q_LOGGING_CATEGORY(lcLinkedFiles, "dorvalis.fill.links")
 
 namespace fill {
 
@@ -17,6 +20,25 @@ std::optional<Family> familyOf(const QString& fileName)
     if (suffix == QLatin1String("dotx") || suffix == QLatin1String("docx"))
         return Family::Ooxml;
     return std::nullopt;
+}
+
+std::optional<QByteArray> linkedFileBytes(const QString& path, Family into, const Options& options)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QStringList own = into == Family::Odf
+                                ? QStringList{QStringLiteral("odt"), QStringLiteral("ott")}
+                                : QStringList{QStringLiteral("docx"), QStringLiteral("dotx"), QStringLiteral("docm"),
+                                              QStringLiteral("dotm")};
+    if (!own.contains(suffix))
+        return options.convert ? options.convert(path, into) : std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcLinkedFiles).noquote() << "The linked file" << path << "cannot be read:" << file.errorString();
+        return std::nullopt;
+    }
+    return file.readAll();
 }
 
 std::shared_ptr<const Template> Template::load(QByteArray bytes, const QString& fileName)

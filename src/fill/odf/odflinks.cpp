@@ -2,6 +2,7 @@
 // cursor: its first paragraph joins the text in front, its last the text behind, and what it
 // needs comes along (styles, list styles, pictures).
 
+#include "fill/families.h"
 #include "fill/odf/odfdoc.h"
 #include "fill/xml.h"
 
@@ -13,7 +14,6 @@ namespace fill::odf {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcLinks, "dorvalis.fill.links")
 
 bool isParagraph(const xml_node& n)
 {
@@ -107,41 +107,25 @@ void Fill::putFilesBetweenMarkers(const QString& name, const QStringList& files)
 
 bool Fill::insertFile(const QString& name, const QString& path, bool separate)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    const std::optional<QByteArray> bytes = linkedFileBytes(path, Family::Odf, m_options);
+    if (!bytes)
         return false;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    QByteArray bytes;
-    if (suffix == QLatin1String("odt") || suffix == QLatin1String("ott")) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            qCWarning(lcLinks).noquote() << "the linked file" << path << "cannot be read:" << f.errorString();
-            return false;
-        }
-        bytes = f.readAll();
-    } else {
-        if (!m_options.convert)
-            return false;
-        const std::optional<QByteArray> converted = m_options.convert(path, Family::Odf);
-        if (!converted)
-            return false;
-        bytes = *converted;
-    }
 
     Linked linked;
     try {
-        linked.package = std::make_unique<Package>(bytes, path);
+        linked.package = std::make_unique<Package>(*bytes, path);
         if (linked.package->contains(QStringLiteral("META-INF/manifest.xml")) &&
             linked.package->read(QStringLiteral("META-INF/manifest.xml")).contains("encryption-data"))
             throw Unsupported(QStringLiteral("%1 is encrypted.").arg(path));
         xml::parse(linked.content, linked.package->read(QStringLiteral("content.xml")), QStringLiteral("content.xml"),
                    path);
     } catch (const dv::Error& e) {
-        qCWarning(lcLinks).noquote() << "the linked file is left out:" << e.message();
+        qCWarning(lcLinkedFiles).noquote() << "the linked file is left out:" << e.message();
         return false;
     }
     xml_node body = linked.content.document_element().child("office:body").child("office:text");
     if (!body) {
-        qCWarning(lcLinks).noquote() << "the linked file" << path << "is left out: it holds no text";
+        qCWarning(lcLinkedFiles).noquote() << "the linked file" << path << "is left out: it holds no text";
         return false;
     }
     std::vector<xml_node> blocks;
@@ -288,7 +272,7 @@ bool Fill::insertFile(const QString& name, const QString& path, bool separate)
                        path);
             linked.hasStyles = true;
         } catch (const dv::Error& e) {
-            qCWarning(lcLinks).noquote() << "the linked file's styles are left out:" << e.message();
+            qCWarning(lcLinkedFiles).noquote() << "the linked file's styles are left out:" << e.message();
         }
     }
     if (m_styles.root() && linked.hasStyles) {

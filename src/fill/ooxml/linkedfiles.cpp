@@ -1,5 +1,7 @@
 #include "fill/ooxml/linkedfiles.h"
 
+#include "fill/families.h"
+
 #include "fill/ooxml/wordml.h"
 #include "fill/package.h"
 #include "fill/xml.h"
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcLinkedFiles, "dorvalis.fill.linkedfiles")
 
 namespace fill::ooxml {
 
@@ -401,39 +402,16 @@ private:
     std::vector<pugi::xml_attribute> m_relRefs;
 };
 
-bool isWordFile(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("docx") || suffix == QLatin1String("dotx") ||
-           suffix == QLatin1String("docm") || suffix == QLatin1String("dotm");
-}
-
 } // namespace
 
 void appendLinkedFile(const QString& path, pugi::xml_node scratch, LinkTarget& target)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    const std::optional<QByteArray> bytes = linkedFileBytes(path, Family::Ooxml, target.options);
+    if (!bytes)
         return;
-    QByteArray bytes;
-    if (isWordFile(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcLinkedFiles).noquote()
-                << "The linked file" << path << "cannot be read:" << file.errorString();
-            return;
-        }
-        bytes = file.readAll();
-    } else {
-        if (!target.options.convert)
-            return;
-        const std::optional<QByteArray> converted = target.options.convert(path, Family::Ooxml);
-        if (!converted || converted->isEmpty())
-            return;
-        bytes = *converted;
-    }
     Source source;
     try {
-        source.read(bytes, path);
+        source.read(*bytes, path);
     } catch (const dv::Error& e) {
         qCWarning(lcLinkedFiles).noquote() << "The linked file" << path << "is left out:" << e.message();
         return;
