@@ -6,7 +6,6 @@
 #include "fill/odf/odfdoc.h"
 #include "fill/xml.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 

@@ -6,7 +6,6 @@
 #include "fill/package.h"
 #include "fill/xml.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
