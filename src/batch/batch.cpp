@@ -87,13 +87,7 @@ void selectClient(resolver::ResolverParams& params, const Client& client, const 
 
 wordhost::Resolve resolveWith(resolver::TDB2List& resolver)
 {
-    return [&resolver](const dv::StringList& ties) {
-        resolver.InList().clear();
-        for (int i = 0; i < ties.count(); ++i)
-            resolver.InList().append(ties.at(i), ties.object(i));
-        resolver.SetActive(true);
-        return resolver.OutList();
-    };
+    return [&resolver](const dv::StringList& ties) { return resolver.resolveTies(ties); };
 }
 
 // The rows of the batch, committed every so many documents.

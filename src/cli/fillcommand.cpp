@@ -68,14 +68,7 @@ int fillCommand(const Context& ctx)
     resolver.SetConnectionString(archive::connectionStringFor(ctx.archivePath));
 
     // As the documents tab answers: the template's ties resolved for the client.
-    const wordhost::Resolve resolve = [&resolver](const dv::StringList& ties) {
-        for (int i = 0; i < ties.count(); ++i)
-            resolver.InList().append(ties.at(i), ties.object(i));
-        resolver.SetActive(true);
-        dv::StringList answer;
-        answer.assign(resolver.OutList());
-        return answer;
-    };
+    const wordhost::Resolve resolve = [&resolver](const dv::StringList& ties) { return resolver.resolveTies(ties); };
 
     // The office starts only when the engine leaves the document (or a linked file) to it.
     std::unique_ptr<office::Office> office;

@@ -424,13 +424,7 @@ void DocumentTab::MSWordOleGetBookMarks(wordhost::WordHost* Sender, const String
 
 StringList DocumentTab::resolveTies(const StringList& ties)
 {
-    resolver::TDB2List& resolver = m_host.valueResolver();
-    for (int i = 0; i < ties.count(); ++i)
-        resolver.InList().append(ties.at(i), ties.object(i));
-    resolver.SetActive(true);
-    StringList answers;
-    answers.assign(resolver.OutList());
-    return answers;
+    return m_host.valueResolver().resolveTies(ties);
 }
 
 } // namespace dv

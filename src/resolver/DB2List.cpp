@@ -104,6 +104,17 @@ void TDB2List::SetActive(bool value)
         Resolve();
 }
 
+dv::StringList TDB2List::resolveTies(const dv::StringList& ties)
+{
+    m_inList.clear();
+    for (int i = 0; i < ties.count(); ++i)
+        m_inList.append(ties.at(i), ties.object(i));
+    SetActive(true);
+    dv::StringList answer;
+    answer.assign(m_outList);
+    return answer;
+}
+
 void TDB2List::SetConnectionString(const QString& text)
 {
     if (text == m_connectionString)

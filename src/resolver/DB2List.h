@@ -62,6 +62,10 @@ public:
     // Without an open connection it only clears OutList.
     void Resolve();
 
+    // The answer for a template's ties (name=key lines with their kinds), as a document gets it:
+    // InList becomes the ties, the resolver is activated, OutList is given back.
+    dv::StringList resolveTies(const dv::StringList& ties);
+
     // The resolver's own connection while it is open; null otherwise.
     archive::Connection* connection() const { return m_connection.get(); }
 
