@@ -147,6 +147,8 @@ struct EmbeddedFrame::Private
     Reference<css::awt::XUserInputInterception> controllerInput;
     QPointer<Document> document;
     quint64 officeWindow = 0;
+    // Ours, between our window and the office's (see X11Connection::makeHolder).
+    X11Connection::Holder holder;
     QMetaObject::Connection officeEnd;
     bool gone = false;
     bool loaded = false;
@@ -185,6 +187,10 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QRect place)
     if (parent) {
         if (const QString why = x11->unusableWindow(*parent); !why.isEmpty())
             throw EmbeddingError(cannotShow.arg(why));
+        holder = x11->makeHolder(quint32(*parent), place.size());
+        if (!holder.inner)
+            throw EmbeddingError(
+                cannotShow.arg(QStringLiteral("no window could be made inside window 0x%1").arg(*parent, 0, 16)));
     }
     session = runningSession(office);
     link->session = session;
@@ -202,7 +208,7 @@ void EmbeddedFrame::Private::create(std::optional<quint64> parent, QRect place)
             Reference<css::awt::XWindowPeer> peer;
             if (parent) {
                 const Reference<css::awt::XSystemChildFactory> factory(toolkit, UNO_QUERY_THROW);
-                peer = factory->createSystemChild(Any(sal_Int64(*parent)), pid,
+                peer = factory->createSystemChild(Any(sal_Int64(holder.inner)), pid,
                                                   css::lang::SystemDependent::SYSTEM_XWINDOW);
             } else {
                 css::awt::WindowDescriptor top;
@@ -365,6 +371,8 @@ void EmbeddedFrame::Private::takeDown(bool callOffice)
     link->closing = true;
     gone = true;
     QObject::disconnect(officeEnd);
+    // A window the office closes later keeps our windows around it until this connection goes.
+    bool closesLater = false;
     if (callOffice && session && !session->lost) {
         if (terminateWatcher.is()) {
             quietly("removing the terminate listener", [&] {
@@ -403,6 +411,7 @@ void EmbeddedFrame::Private::takeDown(bool callOffice)
             // The office refuses while one of its dialogs is open on the document; taking the
             // window away under the dialog would crash it. The frame goes once the dialog is done.
             PendingClose::start(session, link, model, frame, window);
+            closesLater = true;
         } else {
             if (frame.is() && !link->frameClosed) {
                 quietly("closing the frame", [&] {
@@ -417,6 +426,9 @@ void EmbeddedFrame::Private::takeDown(bool callOffice)
                 quietly("disposing the office's window", [&] { window->dispose(); });
         }
     }
+    if (holder.outer && !closesLater)
+        x11->destroy(holder);
+    holder = {};
     {
         std::lock_guard lock(link->mutex);
         link->model.clear();
@@ -535,6 +547,8 @@ void EmbeddedFrame::resize(QSize size)
 {
     if (d->gone || d->session->lost)
         return;
+    if (d->holder.outer)
+        d->x11->resize(d->holder, size);
     guarded(*d->session, QStringLiteral("resizing the office's window"), [&] {
         d->window->setPosSize(0, 0, size.width(), size.height(), css::awt::PosSize::POSSIZE);
         // The office also follows our window's size by itself; when both meet, it may keep the
@@ -580,7 +594,8 @@ bool EmbeddedFrame::hasKeyboard() const
 {
     if (d->gone || !d->officeWindow || !d->x11)
         return false;
-    return d->x11->focusIsWithin(quint32(d->officeWindow));
+    // The office gives the focus to its window or, when clicked, to the shell we made for it.
+    return d->x11->focusIsWithin(d->holder.outer ? d->holder.outer : quint32(d->officeWindow));
 }
 
 void EmbeddedFrame::settle()

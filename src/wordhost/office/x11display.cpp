@@ -128,4 +128,63 @@ bool X11Connection::keyboardIsNowhere() const
     return nowhere;
 }
 
+namespace {
+
+uint16_t side(int pixels)
+{
+    return uint16_t(qBound(1, pixels, 32767));
+}
+
+} // namespace
+
+X11Connection::Holder X11Connection::makeHolder(quint32 parent, QSize size) const
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    const uint32_t white[] = {screen ? screen->white_pixel : 0};
+    const auto make = [&](xcb_window_t in) -> xcb_window_t {
+        const xcb_window_t w = xcb_generate_id(m_connection);
+        xcb_generic_error_t* error = xcb_request_check(
+            m_connection, xcb_create_window_checked(m_connection, XCB_COPY_FROM_PARENT, w, in, 0, 0,
+                                                    side(size.width()), side(size.height()), 0,
+                                                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                                    XCB_CW_BACK_PIXEL, white));
+        const bool made = !error;
+        std::free(error);
+        return made ? w : 0;
+    };
+    Holder holder;
+    holder.outer = make(parent);
+    if (!holder.outer)
+        return {};
+    holder.inner = make(holder.outer);
+    if (!holder.inner) {
+        xcb_destroy_window(m_connection, holder.outer);
+        xcb_flush(m_connection);
+        return {};
+    }
+    // An empty WM_HINTS (no flags) is all the office looks for; a window manager reads it on top
+    // levels only.
+    const uint32_t hints[9] = {};
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, holder.outer, XCB_ATOM_WM_HINTS,
+                        XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_map_window(m_connection, holder.inner);
+    xcb_map_window(m_connection, holder.outer);
+    xcb_flush(m_connection);
+    return holder;
+}
+
+void X11Connection::resize(const Holder& holder, QSize size) const
+{
+    const uint32_t values[] = {side(size.width()), side(size.height())};
+    for (xcb_window_t w : {holder.outer, holder.inner})
+        xcb_configure_window(m_connection, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(m_connection);
+}
+
+void X11Connection::destroy(const Holder& holder) const
+{
+    xcb_destroy_window(m_connection, holder.outer);
+    xcb_flush(m_connection);
+}
+
 } // namespace office::detail

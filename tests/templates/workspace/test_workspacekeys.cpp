@@ -72,12 +72,12 @@ void TestWorkspaceKeys::keyboardToTheOffice() const
     // Whatever the office still does about its focus is done before the user goes on.
     frame->settle();
     QTest::qWait(200);
-    QTRY_COMPARE(m_x->focusWindow(), officeWindow());
+    QTRY_VERIFY(m_x->keyboardWithView(officeWindow(), f.window->winId()));
     // On a busy machine the office may still be at its own focus change: a user waits for the
     // cursor to blink before clicking elsewhere.
     QTest::qWait(500);
     frame->settle();
-    QTRY_COMPARE(m_x->focusWindow(), officeWindow());
+    QTRY_VERIFY(m_x->keyboardWithView(officeWindow(), f.window->winId()));
 }
 
 void TestWorkspaceKeys::clickOn(const QString& path) const
@@ -128,7 +128,6 @@ void TestWorkspaceKeys::keyboardBackAfterABox()
         clickOn(QStringLiteral("Fields/All/City"));
         QTRY_COMPARE(m_x->focusWindow(), Window(f.window->winId()));
     }
-    const Window expected = officeHadIt ? officeWindow() : Window(f.window->winId());
 
     bool shown = false;
     QTimer::singleShot(300, [&shown] {
@@ -142,7 +141,10 @@ void TestWorkspaceKeys::keyboardBackAfterABox()
     dv::Ui::showInformation(f.window.get(), QStringLiteral("Dorvalis"), QStringLiteral("A message"));
     dv::Ui::setInteractive(false);
     QVERIFY(shown);
-    QTRY_COMPARE(m_x->focusWindow(), expected);
+    if (officeHadIt)
+        QTRY_VERIFY(m_x->keyboardWithView(officeWindow(), f.window->winId()));
+    else
+        QTRY_COMPARE(m_x->focusWindow(), Window(f.window->winId()));
 
     // F1, Help: handed over by the office's view or taken by our window.
     QSignalSpy help(f.action("HelpCmd"), &QAction::triggered);

@@ -102,6 +102,11 @@ void TestEmbedView::typedTextArrives()
     QCOMPARE(m_edit->text(), QStringLiteral("ours"));
     QCOMPARE(shortcuts.count(), 0);
     m_edit->clear();
+    // Keys typed into our window reach only us: the office also reads the keys of its shell,
+    // which is therefore a window between its view and ours, never our top level.
+    const Window shell = m_x->nearestWithHints(Window(m_frame->officeWindow()));
+    QVERIFY(shell != Window(m_window->winId()));
+    QVERIFY(m_x->isDescendant(shell, Window(m_host->winId())));
 }
 
 // A click into the document gives it the keyboard, and typing goes on there wherever the mouse
@@ -118,7 +123,7 @@ void TestEmbedView::clickIntoTheDocumentTakesTheKeyboard()
     // Below the tool bars, in the page.
     m_x->click(m_host->winId(), m_host->width() / 2, m_host->height() * 2 / 3);
     m_frame->settle();
-    QCOMPARE(m_x->focusWindow(), Window(m_frame->officeWindow()));
+    QTRY_VERIFY(m_x->keyboardWithView(m_frame->officeWindow(), m_window->winId()));
     m_x->movePointer(m_window->winId(), inEdit.x(), inEdit.y());
     m_x->type(QStringLiteral(" clicked"));
     m_frame->settle();

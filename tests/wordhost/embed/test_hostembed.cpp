@@ -264,7 +264,7 @@ void TestHostEmbed::clickOnOursTakesTheKeyboard()
     // Whatever the office still does about its focus is done before the user clicks.
     m_control->embeddedFrame()->settle();
     QTest::qWait(200);
-    QCOMPARE(m_x->focusWindow(), Window(officeWindowOf(m_control)));
+    QVERIFY(m_x->keyboardWithView(officeWindowOf(m_control), m_window->winId()));
 
     m_tree->setCurrentItem(m_tree->topLevelItem(0));
     const QRect second = m_tree->visualItemRect(m_tree->topLevelItem(1));

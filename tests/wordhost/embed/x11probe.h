@@ -90,6 +90,27 @@ public:
         return false;
     }
 
+    // The nearest window above w that carries WM_HINTS: the office takes it as its shell and
+    // reads the keys typed into it.
+    Window nearestWithHints(Window w) const
+    {
+        for (Window p = parentOf(w); p && p != DefaultRootWindow(m_display); p = parentOf(p)) {
+            if (XWMHints* hints = XGetWMHints(m_display, p)) {
+                XFree(hints);
+                return p;
+            }
+        }
+        return 0;
+    }
+
+    // The office's view has the keyboard: the X focus is on its window, or on a window between it
+    // and ours (the office gives its shell the focus when clicked).
+    bool keyboardWithView(Window view, Window ours) const
+    {
+        const Window f = focusWindow();
+        return f == view || (isDescendant(view, f) && isDescendant(f, ours));
+    }
+
     // The window's rectangle in the coordinates of another window.
     QRect geometryIn(Window w, Window other) const
     {
