@@ -9,6 +9,7 @@
 #include <algorithm>
 #include "common/benchstats.h"
 #include "common/filltemplate.h"
+#include "common/localtime.h"
 #include "wordhost/documentmaker.h"
 #include "wordhost/office/office.h"
 #include "wordhost/wordhost.h"
@@ -147,6 +148,7 @@ QString figure(const std::optional<double>& value, const char* format)
 
 int main(int argc, char** argv)
 {
+    dv::keepLocalTimeZone();
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("dorvalis.*.debug=false\ndorvalis.*.info=false"));
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;

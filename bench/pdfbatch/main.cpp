@@ -18,6 +18,7 @@
 #include "common/benchstats.h"
 #include "common/datafolder.h"
 #include "common/filltemplate.h"
+#include "common/localtime.h"
 #include "fill/package.h"
 #include "wordhost/documentmaker.h"
 #include "wordhost/office/office.h"
@@ -317,6 +318,7 @@ void benchmarkTemplateBatch(office::Office& office, int clients, int threads)
 
 int main(int argc, char** argv)
 {
+    dv::keepLocalTimeZone();
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("dorvalis.*.debug=false\ndorvalis.*.info=false"));
     const int documents = argc > 1 ? std::max(1, atoi(argv[1])) : 200;

@@ -293,6 +293,7 @@ void runByEngine(Run& run, wordhost::WordHost& host, wordhost::DocumentMaker& ma
         workers.emplace_back(QThread::create([&] {
             resolver::ResolverParams params;
             resolver::TDB2List resolver;
+            resolver.setRemembersFunctions(true);
             params.attach(resolver);
             resolver.SetConnectionString(archive::connectionStringFor(options.archivePath));
             const wordhost::Resolve resolve = resolveWith(resolver);

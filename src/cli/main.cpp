@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 #include "common/dateformats.h"
+#include "common/localtime.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 int main(int argc, char** argv)
 {
+    dv::keepLocalTimeZone();
     QCoreApplication app(argc, argv);
     // Dates in answers and documents as the program writes them everywhere.
     dv::dateformats::resetFromLocale();

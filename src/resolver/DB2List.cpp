@@ -24,7 +24,9 @@ const QString kSelectQueryText = QStringLiteral("Select Query From Queries_SQL W
 const QString kSelectLinkText = QStringLiteral("Select Link From Links_List Where ID_Field=%1");
 const QString kSelectFieldTable = QStringLiteral("Select Tables.Table_Name from Tables,Fields where "
                                                  "Fields.ID_Field=%1 and Fields.ID_Table=Tables.ID_Table");
-const QString kSelectFieldValue = QStringLiteral("Select %1 From %2 Where ID=%3");
+// The client's key is bound, not written in: the statement is then the same for every client and
+// prepared once per connection, where a batch would prepare one per field and client.
+const QString kSelectFieldValue = QStringLiteral("Select %1 From %2 Where ID=:ID");
 
 bool isBlankChar(QChar c)
 {
@@ -150,46 +152,71 @@ void TDB2List::Resolve()
     }
 }
 
-void TDB2List::resolveRequest(archive::Query& query, const QString& name, const QString& key)
+TDB2List::Function TDB2List::lookUp(archive::Query& query, const QString& key)
 {
-    int kind = KindValue;
+    Function f;
     query.setSql(kSelectFunction.arg(key));
     query.open();
-    QString fieldName;
-    qint64 table = 0;
     if (!query.eof()) {
-        fieldName = query.field(QStringLiteral("Field_Name")).asString();
-        table = query.field(QStringLiteral("ID_Table")).asInteger();
+        f.fieldName = query.field(QStringLiteral("Field_Name")).asString();
+        f.table = query.field(QStringLiteral("ID_Table")).asInteger();
     }
     query.close();
+    if (f.fieldName.isEmpty())
+        return f;
+    if (f.table == kQueryTable || f.table == kLinksTable) {
+        const bool isQuery = f.table == kQueryTable;
+        query.setSql((isQuery ? kSelectQueryText : kSelectLinkText).arg(key));
+        query.open();
+        if (!query.eof()) {
+            f.hasText = true;
+            f.text = query.field(isQuery ? QStringLiteral("Query") : QStringLiteral("Link")).asString();
+        }
+    } else {
+        query.setSql(kSelectFieldTable.arg(key));
+        query.open();
+        if (!query.eof())
+            f.tableName = query.field(QStringLiteral("Table_Name")).asString();
+    }
+    query.close();
+    return f;
+}
 
-    if (!fieldName.isEmpty()) {
-        if (table == kQueryTable) {
-            query.setSql(kSelectQueryText.arg(key));
-            query.open();
-            if (!query.eof()) {
-                const QString text = query.field(QStringLiteral("Query")).asString();
-                query.close();
-                kind = resolveQueryText(query, name, text);
-            }
-        } else if (table == kLinksTable) {
-            query.setSql(kSelectLinkText.arg(key));
-            query.open();
-            if (!query.eof()) {
-                m_outList.setValue(name, linksAnswer(query.field(QStringLiteral("Link")).asString()));
+void TDB2List::resolveRequest(archive::Query& query, const QString& name, const QString& key)
+{
+    Function looked;
+    const Function* f = nullptr;
+    if (m_remembersFunctions) {
+        auto it = m_functions.constFind(key);
+        if (it == m_functions.cend())
+            it = m_functions.insert(key, lookUp(query, key));
+        f = &it.value();
+    } else {
+        looked = lookUp(query, key);
+        f = &looked;
+    }
+
+    int kind = KindValue;
+    if (!f->fieldName.isEmpty()) {
+        if (f->table == kQueryTable) {
+            if (f->hasText)
+                kind = resolveQueryText(query, name, f->text);
+        } else if (f->table == kLinksTable) {
+            if (f->hasText) {
+                m_outList.setValue(name, linksAnswer(f->text));
                 kind = KindLinks;
             }
         } else {
-            query.setSql(kSelectFieldTable.arg(key));
-            query.open();
-            const QString tableName =
-                query.eof() ? QString() : query.field(QStringLiteral("Table_Name")).asString();
-            query.close();
             const QString id = askParam(m_onGetParamBefore, QStringLiteral("ID"));
-            query.setSql(kSelectFieldValue.arg(fieldName, tableName, id));
-            query.open();
-            if (!query.eof())
-                m_outList.setValue(name, query.field(0).asString());
+            bool number = false;
+            const qint64 idNumber = id.toLongLong(&number);
+            // A query of its own: the owner's queries may name a parameter ID of their own.
+            archive::Query value(query.connection());
+            value.setSql(kSelectFieldValue.arg(f->fieldName, f->tableName));
+            value.setParam(QStringLiteral("ID"), number ? QVariant(idNumber) : QVariant(id));
+            value.open();
+            if (!value.eof())
+                m_outList.setValue(name, value.field(0).asString());
         }
     }
 

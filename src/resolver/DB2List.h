@@ -2,6 +2,7 @@
 
 #include "common/stringlist.h"
 
+#include <QHash>
 #include <QObject>
 #include <QVariant>
 #include <functional>
@@ -66,6 +67,15 @@ public:
     // InList becomes the ties, the resolver is activated, OutList is given back.
     dv::StringList resolveTies(const dv::StringList& ties);
 
+    // For a run over many clients while the archive's design stays as it is (a batch): what each
+    // function is (its field and table, its query or link text) is read once, its value for
+    // every client. Off by default: the designer may change a function between two calls.
+    void setRemembersFunctions(bool on)
+    {
+        m_remembersFunctions = on;
+        m_functions.clear();
+    }
+
     // The resolver's own connection while it is open; null otherwise.
     archive::Connection* connection() const { return m_connection.get(); }
 
@@ -81,6 +91,16 @@ public:
     Answer testQuery(const QString& text);
 
 private:
+    // A function as the archive describes it.
+    struct Function
+    {
+        QString fieldName; // empty: no such function
+        qint64 table = 0;
+        bool hasText = false; // a query's or link list's text was found
+        QString text;
+        QString tableName; // of a field
+    };
+    Function lookUp(archive::Query& query, const QString& key);
     void resolveRequest(archive::Query& query, const QString& name, const QString& key);
     int resolveQueryText(archive::Query& query, const QString& name, const QString& text);
     QString askParam(const TGetParamEvent& event, const QString& name);
@@ -92,6 +112,8 @@ private:
     std::unique_ptr<archive::Connection> m_connection;
     TGetParamEvent m_onGetParamBefore;
     TGetParamEvent m_onGetParamAfter;
+    bool m_remembersFunctions = false;
+    QHash<QString, Function> m_functions;
 };
 
 // A link list's text as its answer: the entries separated by ";".

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void sharedDatasetPostsToATableWithoutKey();
     void failedPostKeepsTheEdit();
     void textComparisonsFollowTheColumnsType();
+    void manyStatementsRunOnceAmongRepeatedOnes();
 };
 
 void TestEngine::cursorMovesAndLocates()
@@ -466,6 +467,27 @@ void TestEngine::textComparisonsFollowTheColumnsType()
     other->execute(fillStatement(SqlAlterColumn, {"Codes", "Val", "VARCHAR(10)"}));
     other->execute("UPDATE Codes SET Val='abc'");
     QCOMPARE(a.scalar(sql).toInt(), 1);
+}
+
+// The prepared statements kept per connection: past their limit the ones run once go, and every
+// statement, kept or made again, still gives its own answer.
+void TestEngine::manyStatementsRunOnceAmongRepeatedOnes()
+{
+    FreshArchive a;
+    const qint64 smith = a.addClient("Smith");
+    for (int i = 0; i < 1500; ++i) {
+        Query once(*a.db);
+        once.setSql(QStringLiteral("SELECT %1 AS N FROM Clients WHERE ID=%2").arg(i).arg(smith));
+        once.open();
+        QCOMPARE(once.field("N").asInteger(), i);
+        Query repeated(*a.db);
+        repeated.setSql(QStringLiteral("SELECT Name, :N AS N FROM Clients WHERE ID=:ID"));
+        repeated.setParam(QStringLiteral("ID"), smith);
+        repeated.setParam(QStringLiteral("N"), i);
+        repeated.open();
+        QCOMPARE(repeated.field("Name").asString(), QStringLiteral("Smith"));
+        QCOMPARE(repeated.field("N").asInteger(), i);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -229,6 +229,27 @@ void TestDb2List::resolve()
     QVERIFY(r.Active());
     QCOMPARE(answers(r), fill(out));
     QCOMPARE(r.InList().lines(), fill(remaining));
+
+    // A batch's resolver remembers what the functions are: after another client's answers, this
+    // client's are the same as above.
+    TDB2List remembering;
+    remembering.setRemembersFunctions(true);
+    params.attach(remembering);
+    remembering.SetConnectionString(archive::connectionStringFor(a.path));
+    params.clearClient();
+    params.selectClient(client == kJones ? a.smith : a.jones, a.folder);
+    remembering.InList().clear();
+    for (const QString& line : fill(in))
+        remembering.InList().append(line);
+    remembering.SetActive(true);
+    params.clearClient();
+    if (client != kNoClient)
+        params.selectClient(client == kSmith ? a.smith : a.jones, a.folder);
+    remembering.InList().clear();
+    for (const QString& line : fill(in))
+        remembering.InList().append(line);
+    remembering.SetActive(true);
+    QCOMPARE(answers(remembering), fill(out));
 }
 
 void TestDb2List::likeShiftsThePairing()

@@ -15,7 +15,7 @@ namespace archive::sqlite {
 namespace {
 
 // Statements of user queries carry their macro values in the text, so the cache would grow
-// with every client; past this size it starts afresh.
+// with every client; past this size the statements run only once go.
 constexpr std::size_t kCacheLimit = 400;
 
 struct ResetGuard
@@ -164,6 +164,22 @@ void SqliteConnection::clearCache()
     m_cache.clear();
 }
 
+void SqliteConnection::makeRoomInCache()
+{
+    // A batch runs the same statements for every client, among others made for one client only:
+    // those go, the ones that came back stay (and must come back again to stay next time).
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (it->second.reused) {
+            it->second.reused = false;
+            ++it;
+        } else {
+            it = m_cache.erase(it);
+        }
+    }
+    if (m_cache.size() >= kCacheLimit * 3 / 4)
+        clearCache();
+}
+
 void SqliteConnection::fail(const QString& context)
 {
     if ((sqlite3_extended_errcode(m_db.get()) & 0xff) == SQLITE_BUSY)
@@ -228,10 +244,12 @@ SqliteConnection::Cached& SqliteConnection::prepared(const QString& sql)
     refuseWhileWaiting();
     refreshSchema();
     auto it = m_cache.find(sql);
-    if (it != m_cache.end())
+    if (it != m_cache.end()) {
+        it->second.reused = true;
         return it->second;
+    }
     if (m_cache.size() >= kCacheLimit)
-        clearCache();
+        makeRoomInCache();
     Cached c;
     c.statement = dialect::parse(sql, &m_schema);
     if (c.statement.kind == dialect::Statement::Plain)

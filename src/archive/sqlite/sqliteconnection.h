@@ -41,6 +41,8 @@ private:
     {
         dialect::Statement statement;
         StatementHandle stmt;
+        // Asked for again after it was made.
+        bool reused = false;
     };
     Cached& prepared(const QString& sql);
     void refuseWrite(const Cached& c) const;
@@ -48,6 +50,7 @@ private:
     RowSet run(sqlite3_stmt* stmt, const ParamList& params, qint64* changes);
     void afterDefinitionChange(const dialect::Statement& st);
     void clearCache();
+    void makeRoomInCache();
     // The rewrite types columns by the tables as they are; another connection may change them.
     void refreshSchema();
     [[noreturn]] void fail(const QString& context);
