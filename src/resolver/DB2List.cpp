@@ -184,26 +184,22 @@ TDB2List::Function TDB2List::lookUp(archive::Query& query, const QString& key)
 
 void TDB2List::resolveRequest(archive::Query& query, const QString& name, const QString& key)
 {
-    Function looked;
-    const Function* f = nullptr;
-    if (m_remembersFunctions) {
-        auto it = m_functions.constFind(key);
-        if (it == m_functions.cend())
-            it = m_functions.insert(key, lookUp(query, key));
-        f = &it.value();
-    } else {
-        looked = lookUp(query, key);
-        f = &looked;
-    }
+    Function f;
+    if (!m_remembersFunctions)
+        f = lookUp(query, key);
+    else if (const auto it = m_functions.constFind(key); it != m_functions.cend())
+        f = it.value();
+    else
+        f = m_functions.insert(key, lookUp(query, key)).value();
 
     int kind = KindValue;
-    if (!f->fieldName.isEmpty()) {
-        if (f->table == kQueryTable) {
-            if (f->hasText)
-                kind = resolveQueryText(query, name, f->text);
-        } else if (f->table == kLinksTable) {
-            if (f->hasText) {
-                m_outList.setValue(name, linksAnswer(f->text));
+    if (!f.fieldName.isEmpty()) {
+        if (f.table == kQueryTable) {
+            if (f.hasText)
+                kind = resolveQueryText(query, name, f.text);
+        } else if (f.table == kLinksTable) {
+            if (f.hasText) {
+                m_outList.setValue(name, linksAnswer(f.text));
                 kind = KindLinks;
             }
         } else {
@@ -212,7 +208,7 @@ void TDB2List::resolveRequest(archive::Query& query, const QString& name, const 
             const qint64 idNumber = id.toLongLong(&number);
             // A query of its own: the owner's queries may name a parameter ID of their own.
             archive::Query value(query.connection());
-            value.setSql(kSelectFieldValue.arg(f->fieldName, f->tableName));
+            value.setSql(kSelectFieldValue.arg(f.fieldName, f.tableName));
             value.setParam(QStringLiteral("ID"), number ? QVariant(idNumber) : QVariant(id));
             value.open();
             if (!value.eof())

@@ -220,12 +220,16 @@ void TestDb2List::resolve()
     if (client != kNoClient)
         params.selectClient(client == kSmith ? a.smith : a.jones, a.folder);
 
+    const auto ask = [&](TDB2List& resolver) {
+        resolver.InList().clear();
+        for (const QString& line : fill(in))
+            resolver.InList().append(line);
+        resolver.SetActive(true);
+    };
     TDB2List r;
     params.attach(r);
     r.SetConnectionString(archive::connectionStringFor(a.path));
-    for (const QString& line : fill(in))
-        r.InList().append(line);
-    r.SetActive(true);
+    ask(r);
     QVERIFY(r.Active());
     QCOMPARE(answers(r), fill(out));
     QCOMPARE(r.InList().lines(), fill(remaining));
@@ -238,17 +242,11 @@ void TestDb2List::resolve()
     remembering.SetConnectionString(archive::connectionStringFor(a.path));
     params.clearClient();
     params.selectClient(client == kJones ? a.smith : a.jones, a.folder);
-    remembering.InList().clear();
-    for (const QString& line : fill(in))
-        remembering.InList().append(line);
-    remembering.SetActive(true);
+    ask(remembering);
     params.clearClient();
     if (client != kNoClient)
         params.selectClient(client == kSmith ? a.smith : a.jones, a.folder);
-    remembering.InList().clear();
-    for (const QString& line : fill(in))
-        remembering.InList().append(line);
-    remembering.SetActive(true);
+    ask(remembering);
     QCOMPARE(answers(remembering), fill(out));
 }
 
